@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace ticker {
+
+/// True when a file (not a folder) exists at `OrigFile`.
+bool FExists(const std::string& OrigFile);
+
+/// Writes `str` to `ToFile` as text with CR LF line ends: `str` is split at every
+/// line feed (the text after the last one is a line too, even when empty; an empty
+/// `str` has no lines), each line loses every carriage return and is written with
+/// CR LF. The file is replaced whole or not at all; false when it could not be.
+bool CreateNewTextFile(const std::string& str, const std::string& ToFile);
+
+/// The bytes `CreateNewTextFile` writes for `str`.
+std::string crlfText(const std::string& str);
+
+} // namespace ticker

@@ -1,0 +1,181 @@
+#include "app/frm_main.h"
+
+#include "app/file_helpers.h"
+#include "app/program_files.h"
+#include "platform/app_services.h"
+#include "platform/tcp_socket.h"
+#include "platform/timer.h"
+#include "settings/open_link.h"
+#include "settings/register_startup.h"
+
+#include <filesystem>
+
+namespace ticker {
+
+namespace {
+constexpr std::int32_t kTickTockMilliseconds = 1000;
+constexpr std::int32_t kBarHeightTwips = kBarInnerHeight * kTwipsPerPixel;
+constexpr std::int32_t kMillisecondsPerSecond = 1000;
+} // namespace
+
+FrmMain::FrmMain(Platform& platform, TickerConfig config)
+    : p_(platform), config_(std::move(config)),
+      alert_(platform.sound, platform.app, platform.messages), model_(platform.text),
+      TimerTickTock_(platform.timers.createTimer()), TimerNews_(platform.timers.createTimer()),
+      wipe_(model_, scheme_),
+      controls_(platform.bar, model_, workArea_, settings_.values(),
+                BarControls::Commands{
+                    [this] { settingsDialog_.show(); },
+                    [this] { OpenLink(p_.shell, config_.homeUrl); },
+                    [this] { ticker_.cmdBreakingNews_Click(); },
+                    [this] { Form_Unload(); },
+                }),
+      schedule_(platform.socket, config_.timeHost, config_.timePort,
+                Schedule::Hooks{
+                    [this] { ticker_.RozADIVID(); },
+                    [this] { return ticker_.state().FirstDownloadPending; },
+                }),
+      ticker_(Ticker::Services{platform.http, platform.app, platform.shell, platform.bar, model_,
+                               scheme_, controls_, wipe_, alert_, workArea_, schedule_,
+                               settings_.values(), *TimerNews_},
+              config_.newsUrl),
+      settingsDialog_(FrmSettings::Services{settings_, platform.app, alert_, platform.registry,
+                                            platform.messages, platform.shell, platform.dialogs},
+                      config_.creditUrl) {
+    TimerTickTock_->setInterval(kTickTockMilliseconds);
+    TimerTickTock_->onTimer([this] { handle([this] { schedule_.TimerTickTock_Timer(); }); });
+    TimerNews_->onTimer([this] { handle([this] { ticker_.TimerNews_Timer(); }); });
+    p_.socket.onDataArrival([this](std::int32_t bytes) {
+        handle([this, bytes] { schedule_.WinsockTime_DataArrival(bytes); });
+    });
+}
+
+FrmMain::~FrmMain() = default;
+
+template <typename Handler> void FrmMain::handle(Handler&& handler) {
+    handler();
+    if (model_.revision() != paintedRevision_) {
+        paintedRevision_ = model_.revision();
+        p_.bar.modelChanged();
+    }
+}
+
+void FrmMain::Form_Load() {
+    if (p_.app.previousInstance()) {
+        p_.app.endProcess();
+    }
+    // The heartbeat runs from the window's creation.
+    TimerTickTock_->setEnabled(true);
+
+    applyColourScheme(scheme_, model_);
+    setFontNames(scheme_);
+    const std::string folder = p_.app.programFolder();
+    settings_.LoadSettings(folder);
+    const std::string exeFolder = std::filesystem::path(p_.app.exePath()).parent_path().string();
+    RegisterStartup(p_.registry, p_.messages, p_.app.exeName(), exeFolder,
+                    settings_.values().Startup);
+    p_.app.setCurrentDirectory(folder);
+    alert_.openSoundSystem(p_.bar);
+    if (settings_.values().BreakingNewsSFX) {
+        alert_.PrepareAlertSound(p_.bar);
+    }
+    TimerNews_->setInterval(settings_.values().TopStoryHold * kMillisecondsPerSecond);
+    ticker_.resetCurrentHeadline();
+    workArea_.GetWorkArea(p_.app);
+    schedule_.SyncServerTime();
+    schedule_.resetDownloadTickCount();
+    dock();
+    SetTopMost(p_.bar, true);
+    wipe_.createTimer(p_.timers);
+    wipe_.TimerAnim()->onTick([this](std::int32_t) {
+        handle([this] { wipe_.TimerAnim_Timer(ticker_.state().BreakingNews); });
+    });
+    ticker_.armFirstDownload();
+
+    paintedRevision_ = model_.revision();
+    p_.bar.modelChanged();
+    p_.bar.show();
+}
+
+void FrmMain::dock() {
+    p_.bar.move(workArea_.WorkAreaLeft(), workArea_.dockedTop(kBarHeightTwips),
+                workArea_.WorkAreaWidth(), kBarHeightTwips);
+    fitHeadlineStrip(model_, static_cast<double>(p_.bar.width()) / kTwipsPerPixel);
+}
+
+void FrmMain::Form_Unload() {
+    if (MillisecondTimer* anim = wipe_.TimerAnim()) {
+        anim->setEnabled(false);
+    }
+    alert_.closeSoundSystem();
+    p_.app.processEvents();
+    const std::string alertFile = programFile(p_.app.programFolder(), kAlertFileName);
+    if (FExists(alertFile)) {
+        std::error_code ignored;
+        std::filesystem::remove(alertFile, ignored);
+    }
+    wipe_.releaseTimer();
+    p_.app.endProcess();
+}
+
+void FrmMain::mouseDown(double x, double y, std::int16_t button, std::int16_t /*shift*/) {
+    handle([&] {
+        pressed_ = model_.hitTest(x, y);
+        if (!pressed_) {
+            controls_.Form_MouseDown();
+        } else if (*pressed_ == ElementId::Image1) {
+            controls_.Image1_MouseDown();
+        } else if (*pressed_ == ElementId::Image2) {
+            controls_.Image2_MouseDown();
+        }
+        if (button != mouse_button::Left) {
+            pressed_.reset();
+        }
+    });
+}
+
+void FrmMain::mouseUp(double x, double y, std::int16_t button, std::int16_t /*shift*/) {
+    handle([&] {
+        const auto released = model_.hitTest(x, y);
+        const auto pressed = pressed_;
+        pressed_.reset();
+        if (button != mouse_button::Left || !pressed || released != pressed) {
+            return;
+        }
+        switch (*pressed) {
+        case ElementId::imgCollapse:
+            controls_.imgCollapse_Click();
+            break;
+        case ElementId::imgExpand:
+            controls_.imgExpand_Click();
+            break;
+        case ElementId::imgMinimise:
+            controls_.imgMinimise_Click();
+            break;
+        case ElementId::imgClose:
+            controls_.imgClose_Click();
+            break;
+        case ElementId::lblHeadline:
+            ticker_.lblHeadline_Click();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void FrmMain::mouseMove(double x, double y, std::int16_t /*button*/, std::int16_t /*shift*/) {
+    handle([&] {
+        if (!model_.hitTest(x, y)) {
+            controls_.Form_MouseMove();
+        }
+    });
+}
+
+void FrmMain::keyUp(std::int16_t keyCode, std::int16_t shift) {
+    handle([&] { controls_.Form_KeyUp(keyCode, shift); });
+}
+
+void FrmMain::systemClose() { Form_Unload(); }
+
+} // namespace ticker

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/alert_sound.h"
+#include "app/work_area.h"
+#include "news/ticker.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+#include "schedule/schedule.h"
+#include "settings/frm_settings.h"
+#include "settings/settings.h"
+#include "window/bar_controls.h"
+#include "window/bar_model.h"
+#include "window/bar_scheme.h"
+#include "window/reveal_wipe.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ticker {
+
+class Timer;
+
+/// The addresses the program is built with.
+struct TickerConfig {
+    std::string newsUrl;    ///< the feed
+    std::string homeUrl;    ///< the maker's home page (name plate)
+    std::string creditUrl;  ///< the maker's credit page (settings dialog)
+    std::string timeHost;   ///< the Daytime server
+    std::int32_t timePort = 13;
+};
+
+/// The ticker bar window: owns the program's parts, wires them together, runs
+/// start-up and shut-down and routes every event of the bar to its handler.
+class FrmMain : public BarEvents {
+public:
+    FrmMain(Platform& platform, TickerConfig config);
+    ~FrmMain() override;
+
+    /// Start-up. Ends the process at once when another copy of the program runs.
+    void Form_Load();
+    /// Shut-down: stops the animation, closes the sound system, deletes the alert
+    /// file and ends the process.
+    [[noreturn]] void Form_Unload();
+
+    // Events of the bar window.
+    void mouseDown(double x, double y, std::int16_t button, std::int16_t shift) override;
+    void mouseUp(double x, double y, std::int16_t button, std::int16_t shift) override;
+    void mouseMove(double x, double y, std::int16_t button, std::int16_t shift) override;
+    void keyUp(std::int16_t keyCode, std::int16_t shift) override;
+    void systemClose() override;
+
+    const BarModel& model() const { return model_; }
+    const Settings& settings() const { return settings_; }
+    const Ticker& ticker() const { return ticker_; }
+    const Schedule& schedule() const { return schedule_; }
+    const WorkArea& workArea() const { return workArea_; }
+    const BarControls& controls() const { return controls_; }
+    const AlertSound& alert() const { return alert_; }
+    const FrmSettings& settingsDialog() const { return settingsDialog_; }
+    Timer& TimerNews() { return *TimerNews_; }
+
+private:
+    /// Runs one event's handler and repaints the bar when it changed the model.
+    template <typename Handler> void handle(Handler&& handler);
+    void dock();
+
+    Platform& p_;
+    TickerConfig config_;
+    Settings settings_;
+    WorkArea workArea_;
+    AlertSound alert_;
+    BarScheme scheme_;
+    BarModel model_;
+    std::unique_ptr<Timer> TimerTickTock_;
+    std::unique_ptr<Timer> TimerNews_;
+    RevealWipe wipe_;
+    BarControls controls_;
+    Schedule schedule_;
+    Ticker ticker_;
+    FrmSettings settingsDialog_;
+    std::optional<ElementId> pressed_;
+    std::uint64_t paintedRevision_ = 0;
+};
+
+} // namespace ticker

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ticker {
+
+/// A rectangle in pixels, edges as the platform gives them (right and bottom exclusive).
+struct PixelRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+/// Services of the running program and its desktop.
+class AppServices {
+public:
+    virtual ~AppServices() = default;
+    AppServices() = default;
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    /// True when another copy of the program is running now. The first call claims
+    /// the program for this copy when none is.
+    virtual bool previousInstance() = 0;
+    /// The folder that keeps the program's files, without a trailing separator.
+    virtual std::string programFolder() = 0;
+    /// The executable's file name without folder or extension.
+    virtual std::string exeName() = 0;
+    /// The full path of the running executable.
+    virtual std::string exePath() = 0;
+    /// Makes `folder` the process's current directory; false when it cannot.
+    virtual bool setCurrentDirectory(const std::string& folder) = 0;
+    /// The bytes of the program's own resource `name` of type `type`; empty when
+    /// there is no such resource.
+    virtual std::vector<std::uint8_t> loadResource(const std::string& name,
+                                                   const std::string& type) = 0;
+    /// The primary screen's work area (the screen less docked bars), or nothing
+    /// when it cannot be had.
+    virtual std::optional<PixelRect> workArea() = 0;
+    /// The screen's width and height in twips.
+    virtual double screenWidthTwips() = 0;
+    virtual double screenHeightTwips() = 0;
+    /// Lets the platform handle the window messages that are waiting, once.
+    virtual void processEvents() = 0;
+    /// Ends the process at once, discarding pending events.
+    [[noreturn]] virtual void endProcess() = 0;
+};
+
+} // namespace ticker

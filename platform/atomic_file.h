@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ticker {
+
+/// Replaces the file at `path` with `bytes`: writes a temporary file in the same
+/// folder, flushes it to disk and renames it over `path`. On any failure the old
+/// file stays as it was, the temporary file is removed and false is returned.
+bool replaceFileAtomically(const std::string& path, std::string_view bytes);
+
+/// The whole content of the file at `path`; nothing when it cannot be read.
+bool readWholeFile(const std::string& path, std::string& bytes);
+
+} // namespace ticker

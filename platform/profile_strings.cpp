@@ -1,0 +1,202 @@
+#include "platform/profile_strings.h"
+
+#include "platform/atomic_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace ticker {
+
+namespace {
+
+struct Line {
+    std::string text;
+    std::string eol; // "\r\n", "\n" or "" for a last line without one
+};
+
+std::vector<Line> splitLines(const std::string& bytes) {
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t lf = bytes.find('\n', pos);
+        if (lf == std::string::npos) {
+            lines.push_back({bytes.substr(pos), ""});
+            break;
+        }
+        std::size_t end = lf;
+        std::string eol = "\n";
+        if (end > pos && bytes[end - 1] == '\r') {
+            --end;
+            eol = "\r\n";
+        }
+        lines.push_back({bytes.substr(pos, end - pos), eol});
+        pos = lf + 1;
+    }
+    return lines;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string trim(const std::string& s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && isBlank(s[b])) {
+        ++b;
+    }
+    while (e > b && isBlank(s[e - 1])) {
+        --e;
+    }
+    return s.substr(b, e - b);
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+/// The section name of a "[Name]" line.
+std::optional<std::string> sectionName(const std::string& text) {
+    const std::string t = trim(text);
+    if (t.empty() || t.front() != '[') {
+        return std::nullopt;
+    }
+    const std::size_t close = t.find(']');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    return trim(t.substr(1, close - 1));
+}
+
+/// The key name of a "Key=Value" line; nothing for blanks, comments and other text.
+std::optional<std::string> keyName(const std::string& text) {
+    const std::string t = trim(text);
+    if (t.empty() || t.front() == ';') {
+        return std::nullopt;
+    }
+    const std::size_t eq = t.find('=');
+    if (eq == std::string::npos) {
+        return std::nullopt;
+    }
+    return trim(t.substr(0, eq));
+}
+
+std::string valueOf(const std::string& text) {
+    std::string v = trim(text.substr(text.find('=') + 1));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        v = v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+/// Index of the first line of `section`'s header, or nothing.
+std::optional<std::size_t> findSection(const std::vector<Line>& lines, const std::string& section) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto name = sectionName(lines[i].text);
+        if (name && sameName(*name, section)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+/// One past the last line that belongs to the section whose header is at `header`.
+std::size_t sectionEnd(const std::vector<Line>& lines, std::size_t header) {
+    std::size_t i = header + 1;
+    while (i < lines.size() && !sectionName(lines[i].text)) {
+        ++i;
+    }
+    return i;
+}
+
+std::string cut(const std::string& s, std::size_t bufferSize) {
+    if (bufferSize == 0) {
+        return {};
+    }
+    return s.substr(0, std::min(s.size(), bufferSize - 1));
+}
+
+} // namespace
+
+std::string getPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, std::size_t bufferSize,
+                                    const std::string& path) {
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        return cut(defaultValue, bufferSize);
+    }
+    const std::vector<Line> lines = splitLines(bytes);
+    const auto header = findSection(lines, section);
+    if (!header) {
+        return cut(defaultValue, bufferSize);
+    }
+    const std::size_t end = sectionEnd(lines, *header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        const auto name = keyName(lines[i].text);
+        if (name && sameName(*name, key)) {
+            return cut(valueOf(lines[i].text), bufferSize);
+        }
+    }
+    return cut(defaultValue, bufferSize);
+}
+
+bool writePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& path) {
+    std::string bytes;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !readWholeFile(path, bytes)) {
+        return false;
+    }
+    std::vector<Line> lines = splitLines(bytes);
+    std::string eol = "\r\n";
+    for (const Line& line : lines) {
+        if (!line.eol.empty()) {
+            eol = line.eol;
+            break;
+        }
+    }
+    const std::string keyLine = key + "=" + value;
+    auto insertAt = [&](std::size_t at, std::vector<Line> added) {
+        if (at > 0 && lines[at - 1].eol.empty()) {
+            lines[at - 1].eol = eol;
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    };
+
+    const auto header = findSection(lines, section);
+    if (!header) {
+        insertAt(lines.size(), {{"[" + section + "]", eol}, {keyLine, eol}});
+    } else {
+        const std::size_t end = sectionEnd(lines, *header);
+        std::optional<std::size_t> existing;
+        std::size_t lastFilled = *header;
+        for (std::size_t i = *header + 1; i < end; ++i) {
+            if (!trim(lines[i].text).empty()) {
+                lastFilled = i;
+            }
+            const auto name = keyName(lines[i].text);
+            if (!existing && name && sameName(*name, key)) {
+                existing = i;
+            }
+        }
+        if (existing) {
+            lines[*existing].text = keyLine;
+        } else {
+            insertAt(lastFilled + 1, {{keyLine, eol}});
+        }
+    }
+
+    std::string out;
+    out.reserve(bytes.size() + keyLine.size() + section.size() + 8);
+    for (const Line& line : lines) {
+        out += line.text;
+        out += line.eol;
+    }
+    return replaceFileAtomically(path, out);
+}
+
+} // namespace ticker

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ticker {
+
+/// A periodic timer that raises its tick on the user-interface thread.
+///
+/// Mirrors the classic form timer: an interval in milliseconds and an Enabled
+/// switch. Enabling a stopped timer starts a full interval; setting the interval
+/// while it is enabled starts a full new interval from now.
+class Timer {
+public:
+    virtual ~Timer() = default;
+    Timer() = default;
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    /// Sets the period; a running timer restarts its countdown from now.
+    virtual void setInterval(std::int32_t milliseconds) = 0;
+    virtual std::int32_t interval() const = 0;
+    /// Starts (a full interval from now) or stops the ticks. Enabling an enabled
+    /// timer changes nothing.
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool enabled() const = 0;
+    /// The handler runs once per period while enabled, never inside another handler.
+    virtual void onTimer(std::function<void()> handler) = 0;
+};
+
+/// The millisecond timer object behind the reveal animation.
+///
+/// Created switched off. `setPeriod` and the two mode settings are given once,
+/// before it is first switched on. While on, `onTick` runs every period on the
+/// user-interface thread with the milliseconds elapsed since it was switched on.
+class MillisecondTimer {
+public:
+    virtual ~MillisecondTimer() = default;
+    MillisecondTimer() = default;
+    MillisecondTimer(const MillisecondTimer&) = delete;
+    MillisecondTimer& operator=(const MillisecondTimer&) = delete;
+
+    virtual void setPeriod(std::int32_t milliseconds) = 0;
+    /// 1: keep the period precisely (no coalescing with other timers); 0: coarse.
+    virtual void setPrecise(std::int32_t mode) = 0;
+    /// 1: periodic ticks; 0: one tick per switch-on.
+    virtual void setPeriodic(std::int32_t mode) = 0;
+    /// True switches on (switching on while on keeps ticking); False switches off,
+    /// after which no tick follows.
+    virtual void setEnabled(bool on) = 0;
+    virtual bool enabled() const = 0;
+    virtual void onTick(std::function<void(std::int32_t milliseconds)> handler) = 0;
+};
+
+/// Makes the timers of the program.
+class TimerFactory {
+public:
+    virtual ~TimerFactory() = default;
+    virtual std::unique_ptr<Timer> createTimer() = 0;
+    virtual std::unique_ptr<MillisecondTimer> createMillisecondTimer() = 0;
+};
+
+} // namespace ticker

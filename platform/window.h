@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ticker {
+
+/// Window state, as the classic form property numbers it.
+enum class WindowState : std::int16_t { Normal = 0, Minimised = 1, Maximised = 2 };
+
+/// Mouse pointer of the window's own surface, as the classic form property numbers it.
+enum class MousePointer : std::int16_t { Default = 0, SizeAll = 15, Custom = 99 };
+
+/// Mouse buttons and shift keys as the classic event arguments number them.
+namespace mouse_button {
+inline constexpr std::int16_t Left = 1;
+inline constexpr std::int16_t Right = 2;
+inline constexpr std::int16_t Middle = 4;
+} // namespace mouse_button
+namespace shift_mask {
+inline constexpr std::int16_t Shift = 1;
+inline constexpr std::int16_t Ctrl = 2;
+inline constexpr std::int16_t Alt = 4;
+} // namespace shift_mask
+
+/// Key codes of the classic key events (virtual-key numbers).
+namespace key_code {
+inline constexpr std::int16_t F1 = 112;
+} // namespace key_code
+
+/// What the bar window reports to the program. Positions are in the bar's inner
+/// pixels; every call comes on the user-interface thread.
+class BarEvents {
+public:
+    virtual ~BarEvents() = default;
+    virtual void mouseDown(double x, double y, std::int16_t button, std::int16_t shift) = 0;
+    virtual void mouseUp(double x, double y, std::int16_t button, std::int16_t shift) = 0;
+    virtual void mouseMove(double x, double y, std::int16_t button, std::int16_t shift) = 0;
+    virtual void keyUp(std::int16_t keyCode, std::int16_t shift) = 0;
+    /// The system (window manager, session end) asks the window to close.
+    virtual void systemClose() = 0;
+};
+
+/// Anything that can own a message box and be put into the always-on-top group.
+class WindowBase {
+public:
+    virtual ~WindowBase() = default;
+    WindowBase() = default;
+    WindowBase(const WindowBase&) = delete;
+    WindowBase& operator=(const WindowBase&) = delete;
+
+    /// Joins (true) or leaves (false) the always-on-top group of windows, keeping
+    /// the window's position and size.
+    virtual void setTopMost(bool on) = 0;
+};
+
+/// The ticker bar's top-level window: frameless, its geometry in twips
+/// (15 per logical pixel), painting the bar's control model.
+class BarWindow : public WindowBase {
+public:
+    virtual std::int32_t left() const = 0;
+    virtual std::int32_t top() const = 0;
+    virtual std::int32_t width() const = 0;
+    virtual std::int32_t height() const = 0;
+    /// Moves and sizes the window in twips; the platform rounds to whole pixels.
+    virtual void move(std::int32_t left, std::int32_t top, std::int32_t width,
+                      std::int32_t height) = 0;
+
+    virtual WindowState windowState() const = 0;
+    virtual void setWindowState(WindowState state) = 0;
+
+    virtual std::string caption() const = 0;
+    /// The title the system lists the window under; bytes of the system code page.
+    virtual void setCaption(const std::string& caption) = 0;
+
+    /// Pointer over the window's own surface (no element under the mouse).
+    virtual void setMousePointer(MousePointer pointer) = 0;
+
+    /// The bar's control model changed: repaint when the event loop is next idle.
+    virtual void modelChanged() = 0;
+
+    /// Shows the window for the first time.
+    virtual void show() = 0;
+
+    /// Gives up the mouse capture of the press and lets the user move the window
+    /// with the mouse, as by its title bar. Returns once the button is released,
+    /// with the window at its new place; timers and sockets are served meanwhile.
+    virtual void runMoveLoop() = 0;
+};
+
+} // namespace ticker

@@ -1,0 +1,193 @@
+#include "settings/frm_settings.h"
+
+#include "app/alert_sound.h"
+#include "app/work_area.h"
+#include "platform/app_services.h"
+#include "platform/message_box.h"
+#include "settings/open_link.h"
+#include "settings/register_startup.h"
+#include "settings/settings.h"
+#include "window/bar_scheme.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace ticker {
+
+namespace {
+
+constexpr std::int16_t kBackspace = 8;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// The whole number a time box holds; an empty box counts as 0.
+int boxNumber(const std::string& text) {
+    int n = 0;
+    for (const char c : text) {
+        if (!isDigit(c)) {
+            break;
+        }
+        n = n * 10 + (c - '0');
+        if (n > 9999) {
+            break;
+        }
+    }
+    return n;
+}
+
+/// A time box's number as the setting: 1 for an empty box or 0.
+std::int16_t boxSeconds(const std::string& text) {
+    const int n = boxNumber(text);
+    return static_cast<std::int16_t>(n == 0 ? 1 : n);
+}
+
+} // namespace
+
+FrmSettings::FrmSettings(Services services, std::string creditUrl)
+    : s_(services), creditUrl_(std::move(creditUrl)) {}
+
+FrmSettings::~FrmSettings() = default;
+
+void FrmSettings::show() {
+    if (view_) {
+        view_->bringToFront();
+        return;
+    }
+    model_ = SettingsDialogModel();
+    view_ = s_.factory.createSettingsDialog(model_, *this);
+    Form_Load();
+    view_->show();
+}
+
+void FrmSettings::Form_Load() {
+    using namespace dlg;
+    model_.background = kBarColour;
+    for (DialogControl& control : model_.controls) {
+        if (control.kind == DialogControlKind::CheckBox) {
+            control.back = model_.background;
+        }
+    }
+    view_->copyIconFromBar();
+    SetTopMost(*view_, true);
+
+    s_.settings.reload(s_.app.programFolder());
+    const SettingsValues& v = s_.settings.values();
+
+    for (const std::size_t centred : {cmdOK, lblCR}) {
+        model_.controls[centred].left = kDialogInnerWidth / 2 - model_.controls[centred].width / 2;
+    }
+    setChecked(chkStartup, v.Startup);
+    setChecked(chkMoveable, v.Moveable);
+    setChecked(chkSFX, v.BreakingNewsSFX);
+    for (const std::size_t box : {chkStartup, chkMoveable, chkSFX}) {
+        checkText(box);
+    }
+    model_.controls[txtAltHeadlines].text = std::to_string(v.AltHeadlines);
+    model_.controls[txtTopStoryHold].text = std::to_string(v.TopStoryHold);
+    changed();
+}
+
+void FrmSettings::setChecked(std::size_t box, bool checked) {
+    if (model_.controls[box].checked == checked) {
+        return;
+    }
+    model_.controls[box].checked = checked;
+    checkText(box); // changing the value raises the box's click
+}
+
+void FrmSettings::checkText(std::size_t box) {
+    model_.controls[box].text = model_.controls[box].checked ? "Y" : "N";
+    changed();
+}
+
+void FrmSettings::filterKey(std::int16_t& KeyAscii) {
+    const bool digit = KeyAscii >= '0' && KeyAscii <= '9';
+    if (!digit && KeyAscii != kBackspace) {
+        KeyAscii = 0;
+    }
+}
+
+bool FrmSettings::isTimePaste(const std::string& text) {
+    return (text.size() == 1 || text.size() == 2) &&
+           std::all_of(text.begin(), text.end(), isDigit);
+}
+
+void FrmSettings::cmdOK_Click() {
+    using namespace dlg;
+    std::string& alt = model_.controls[txtAltHeadlines].text;
+    std::string& hold = model_.controls[txtTopStoryHold].text;
+    if (boxNumber(alt) > boxNumber(hold)) {
+        s_.messages.show(kHoldWarning, kSettingsCaption, mb_style::Exclamation, view_.get());
+        hold = alt;
+        changed();
+        return;
+    }
+
+    SettingsValues v = s_.settings.values();
+    v.Startup = model_.controls[chkStartup].checked;
+    v.Moveable = model_.controls[chkMoveable].checked;
+    v.BreakingNewsSFX = model_.controls[chkSFX].checked;
+    v.AltHeadlines = boxSeconds(alt);
+    v.TopStoryHold = boxSeconds(hold);
+    s_.settings.assign(v);
+
+    if (v.BreakingNewsSFX) {
+        s_.alert.PrepareAlertSound(*view_);
+    }
+    const std::string exeFolder = std::filesystem::path(s_.app.exePath()).parent_path().string();
+    RegisterStartup(s_.registry, s_.messages, s_.app.exeName(), exeFolder, v.Startup);
+    s_.settings.save(s_.app.programFolder());
+    unload();
+}
+
+void FrmSettings::lblCR_Click() { OpenLink(s_.shell, creditUrl_); }
+
+void FrmSettings::checkClicked(std::size_t control) {
+    model_.controls.at(control).checked = !model_.controls.at(control).checked;
+    checkText(control);
+}
+
+void FrmSettings::keyPress(std::size_t control, std::int16_t& KeyAscii) {
+    if (control == dlg::txtAltHeadlines) {
+        txtAltHeadlines_KeyPress(KeyAscii);
+    } else if (control == dlg::txtTopStoryHold) {
+        txtTopStoryHold_KeyPress(KeyAscii);
+    }
+}
+
+bool FrmSettings::acceptPaste(std::size_t /*control*/, const std::string& text) {
+    return isTimePaste(text);
+}
+
+void FrmSettings::textEdited(std::size_t control, const std::string& text) {
+    model_.controls.at(control).text = text;
+}
+
+void FrmSettings::buttonClicked(std::size_t control) {
+    if (control == dlg::cmdOK) {
+        cmdOK_Click();
+    }
+}
+
+void FrmSettings::labelClicked(std::size_t control) {
+    if (control == dlg::lblCR) {
+        lblCR_Click();
+    }
+}
+
+void FrmSettings::closedByUser() { view_.reset(); }
+
+void FrmSettings::unload() {
+    if (view_) {
+        view_->close();
+        view_.reset();
+    }
+}
+
+void FrmSettings::changed() {
+    if (view_) {
+        view_->modelChanged();
+    }
+}
+
+} // namespace ticker

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/text_measurer.h"
+#include "window/colour.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ticker {
+
+enum class DialogControlKind : std::uint8_t { Label, CheckBox, TextBox, Button };
+
+/// One control of the settings dialog; place and size in twips (15 per pixel).
+struct DialogControl {
+    const char* name = "";
+    DialogControlKind kind = DialogControlKind::Label;
+    std::string text;
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    FontSpec font;
+    int tabIndex = -1;         ///< order of the focus; -1: takes no focus
+    bool centred = false;      ///< text centred in the control
+    int maxLength = 0;         ///< text boxes: most characters; 0: no limit
+    bool handPointer = false;  ///< the pointing hand while the mouse is over it
+    bool checked = false;      ///< check boxes
+    Colour fore = kBlack;
+    Colour back = kWhite;
+    bool transparent = false;  ///< labels: drawn without a background
+};
+
+/// The controls' indexes in `SettingsDialogModel::controls`.
+namespace dlg {
+inline constexpr std::size_t Label5 = 0;
+inline constexpr std::size_t chkStartup = 1;
+inline constexpr std::size_t Label1 = 2;
+inline constexpr std::size_t txtAltHeadlines = 3;
+inline constexpr std::size_t Label3 = 4;
+inline constexpr std::size_t Label2 = 5;
+inline constexpr std::size_t txtTopStoryHold = 6;
+inline constexpr std::size_t Label4 = 7;
+inline constexpr std::size_t Label6 = 8;
+inline constexpr std::size_t chkMoveable = 9;
+inline constexpr std::size_t Label8 = 10;
+inline constexpr std::size_t chkSFX = 11;
+inline constexpr std::size_t cmdOK = 12;
+inline constexpr std::size_t lblCR = 13;
+inline constexpr std::size_t kCount = 14;
+} // namespace dlg
+
+inline constexpr const char* kSettingsCaption = "Settings";
+inline constexpr double kDialogInnerWidth = 4230;  ///< twips
+inline constexpr double kDialogInnerHeight = 2550; ///< twips
+inline constexpr const char* kDialogFont = "MS Sans Serif";
+inline constexpr const char* kCreditLine = "Vornic Desktop Ticker by Vornic News";
+
+/// The settings dialog's window and controls, as data.
+class SettingsDialogModel {
+public:
+    SettingsDialogModel();
+
+    std::string caption = kSettingsCaption;
+    Colour background = 0;
+    std::array<DialogControl, dlg::kCount> controls;
+};
+
+} // namespace ticker

@@ -1,0 +1,121 @@
+#include "window/bar_model.h"
+
+#include "platform/text_measurer.h"
+
+namespace ticker {
+
+namespace {
+
+constexpr Colour kDesignBarColour = rgb(15, 32, 63);
+
+Element picture(const char* name, double l, double t, double w, double h, const char* resource,
+                const char* tip, bool visible = true) {
+    Element e;
+    e.name = name;
+    e.kind = ElementKind::Picture;
+    e.left = l;
+    e.top = t;
+    e.width = w;
+    e.height = h;
+    e.picture = resource;
+    e.toolTip = tip;
+    e.pointer = ElementPointer::Hand;
+    e.visible = visible;
+    return e;
+}
+
+Element shape(const char* name, double l, double t, double w, double h, Colour fill) {
+    Element e;
+    e.name = name;
+    e.kind = ElementKind::Shape;
+    e.left = l;
+    e.top = t;
+    e.width = w;
+    e.height = h;
+    e.fill = fill;
+    e.pointer = ElementPointer::Surface;
+    return e;
+}
+
+Element label(const char* name, double l, double t, Colour back) {
+    Element e;
+    e.name = name;
+    e.kind = ElementKind::Label;
+    e.left = l;
+    e.top = t;
+    e.back = back;
+    e.fore = kWhite;
+    e.pointer = ElementPointer::Default;
+    return e;
+}
+
+} // namespace
+
+std::string labelText(const std::string& caption) {
+    std::string out;
+    out.reserve(caption.size());
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] != '&') {
+            out += caption[i];
+        } else if (i + 1 < caption.size() && caption[i + 1] == '&') {
+            out += '&';
+            ++i;
+        }
+    }
+    return out;
+}
+
+BarModel::BarModel(TextMeasurer& text) : text_(text) {
+    using enum ElementId;
+    elements_[index(Image1)] = picture("Image1", 0, 0, 67, 45, "logo", "Settings...");
+    elements_[index(Image2)] =
+        picture("Image2", 0, 45, 65, 22, "nameplate", "Visit the Vornic Website...");
+    elements_[index(imgCollapse)] = picture("imgCollapse", 0, 0, 10, 10, "collapse", "Collapse");
+    elements_[index(imgExpand)] = picture("imgExpand", 0, 0, 10, 10, "expand", "Expand", false);
+    elements_[index(imgMinimise)] = picture("imgMinimise", 15, 0, 10, 10, "minimise", "Minimise");
+    elements_[index(imgClose)] = picture("imgClose", 30, 0, 10, 10, "close", "Close");
+    elements_[index(shpHeadlineBack)] = shape("shpHeadlineBack", 65, 0, 11, 46, kDesignBarColour);
+    elements_[index(shpHeadline)] = shape("shpHeadline", 65, 0, 116, 46, kDesignBarColour);
+    elements_[index(lblHeadline)] = label("lblHeadline", 270, 0, kDesignBarColour);
+    elements_[index(shpDescription)] =
+        shape("shpDescription", 65, 45, 146, 21, kDescriptionColour);
+    elements_[index(lblDescription)] = label("lblDescription", 372, 45, kDescriptionColour);
+    autoSize(lblHeadline);
+    autoSize(lblDescription);
+}
+
+void BarModel::setCaption(ElementId id, const std::string& caption) {
+    set(id, &Element::caption, caption);
+    autoSize(id);
+}
+
+void BarModel::setFont(ElementId id, const FontSpec& font) {
+    set(id, &Element::font, font);
+    autoSize(id);
+}
+
+void BarModel::setBackground(Colour c) {
+    if (background_ != c) {
+        background_ = c;
+        ++revision_;
+    }
+}
+
+void BarModel::autoSize(ElementId id) {
+    const Element& e = elements_[index(id)];
+    const TextExtent extent = text_.measure(labelText(e.caption), e.font);
+    setWidth(id, extent.width);
+    setHeight(id, extent.height);
+}
+
+std::optional<ElementId> BarModel::hitTest(double x, double y) const {
+    for (auto it = kDrawingOrder.rbegin(); it != kDrawingOrder.rend(); ++it) {
+        const Element& e = elements_[index(*it)];
+        if (e.visible && e.kind != ElementKind::Shape && e.contains(x, y)) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace ticker

@@ -1,0 +1,30 @@
+#include "window/bar_scheme.h"
+
+namespace ticker {
+
+void applyColourScheme(BarScheme& scheme, BarModel& model) {
+    using enum ElementId;
+    scheme.BarColour = kBarColour;
+    const Colour description = kDescriptionColour;
+    model.setFill(shpHeadline, scheme.BarColour);
+    model.setFill(shpHeadlineBack, scheme.BarColour);
+    model.setBack(lblHeadline, scheme.BarColour);
+    model.setFill(shpDescription, description);
+    model.setBackground(description);
+    model.setBack(lblDescription, description);
+}
+
+void setFontNames(BarScheme& scheme) {
+    scheme.HeadlineFontName = kHeadlineFont;
+    scheme.DescriptionFontName = kDescriptionFont;
+}
+
+void fitHeadlineStrip(BarModel& model, double innerWidth) {
+    using enum ElementId;
+    const Element& plate = model[Image2];
+    model.setWidth(shpHeadlineBack, innerWidth - model[shpHeadlineBack].left - plate.width);
+    model.setLeft(lblHeadline, model[shpHeadlineBack].left);
+    model.setLeft(lblDescription, model[lblHeadline].left);
+}
+
+} // namespace ticker

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "window/bar_model.h"
+
+#include <string>
+
+namespace ticker {
+
+/// The bar's colour scheme and font names, set once at start-up and read by
+/// every headline step.
+struct BarScheme {
+    Colour BarColour = 0;
+    std::string HeadlineFontName;
+    std::string DescriptionFontName;
+};
+
+inline constexpr Colour kBarColour = rgb(15, 32, 63);
+inline constexpr const char* kHeadlineFont = "D4 Urodovov";
+inline constexpr const char* kDescriptionFont = "Arial";
+inline constexpr const char* kNarrowDescriptionFont = "Arial Narrow";
+
+/// Start-up: sets `BarColour` and the description colour and applies them to the
+/// headline band, its cover and label, the description cover and label and the
+/// window's background.
+void applyColourScheme(BarScheme& scheme, BarModel& model);
+
+/// Start-up: sets the two font names.
+void setFontNames(BarScheme& scheme);
+
+/// Start-up: stretches the headline band from the name plate's right edge to the
+/// window's right edge (`innerWidth` pixels) and puts both labels at its left edge.
+void fitHeadlineStrip(BarModel& model, double innerWidth);
+
+} // namespace ticker
