@@ -42,7 +42,7 @@ public:
     void Form_Load();
     /// Shut-down: stops the animation, closes the sound system, deletes the alert
     /// file and ends the process.
-    [[noreturn]] void Form_Unload();
+    void Form_Unload();
 
     // Events of the bar window.
     void mouseDown(double x, double y, std::int16_t button, std::int16_t shift) override;

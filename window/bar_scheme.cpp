@@ -22,7 +22,7 @@ void setFontNames(BarScheme& scheme) {
 void fitHeadlineStrip(BarModel& model, double innerWidth) {
     using enum ElementId;
     const Element& plate = model[Image2];
-    model.setWidth(shpHeadlineBack, innerWidth - model[shpHeadlineBack].left - plate.width);
+    model.setWidth(shpHeadlineBack, innerWidth - plate.left - plate.width);
     model.setLeft(lblHeadline, model[shpHeadlineBack].left);
     model.setLeft(lblDescription, model[lblHeadline].left);
 }

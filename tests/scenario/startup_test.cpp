@@ -1,0 +1,97 @@
+#include "tests/support/test_ticker.h"
+
+#include "app/program_files.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace ticker {
+namespace {
+
+using test::readFile;
+using test::TestTicker;
+
+TEST(StartUp, FirstStartInAnEmptyFolderWritesTheDefaultsAndDocksTheBar) {
+    TestTicker t;
+    t.app.area = PixelRect{0, 0, 1024, 738};
+    t.start();
+
+    EXPECT_EQ(readFile(t.file("settings.ini")),
+              "[Settings]\r\nStartup=True\r\nAltHeadlines=6\r\nTopStoryHold=12\r\n"
+              "Moveable=True\r\nBreakingNewsSFX=True\r\n");
+    const SettingsValues& v = t.main->settings().values();
+    EXPECT_EQ(v, (SettingsValues{true, 6, 12, true, true}));
+
+    EXPECT_EQ(t.bar.x, 0);
+    EXPECT_EQ(t.bar.y, (738 - 67) * 15);
+    EXPECT_EQ(t.bar.w, 1024 * 15);
+    EXPECT_EQ(t.bar.h, 67 * 15);
+    EXPECT_EQ(t.bar.topMost, true);
+    EXPECT_EQ(t.bar.shows, 1);
+    EXPECT_EQ(t.element(ElementId::shpHeadlineBack).width, 1024 - 65);
+
+    EXPECT_EQ(t.registry.values.at("vornic-ticker"), t.dir.path() + "/vornic-ticker");
+    EXPECT_EQ(t.app.currentDirectory, t.dir.path());
+    EXPECT_EQ(t.main->TimerNews().interval(), 12000);
+    EXPECT_FALSE(t.main->TimerNews().enabled());
+    EXPECT_TRUE(t.main->ticker().state().FirstDownloadPending);
+    EXPECT_EQ(readFile(t.file(kAlertFileName)), std::string("RIFF\1\2\3\4", 8));
+    EXPECT_NE(t.main->alert().AlertStream(), 0u);
+    EXPECT_TRUE(t.messages.shown.empty());
+    EXPECT_EQ(t.socket.log, (std::vector<std::string>{"close", "host:time.test", "port:13", "connect"}));
+}
+
+TEST(StartUp, ASecondCopyEndsBeforeTouchingAnything) {
+    TestTicker t;
+    t.app.otherCopyRunning = true;
+    EXPECT_TRUE(t.endsProcess([&] { t.start(); }));
+    EXPECT_TRUE(std::filesystem::is_empty(t.dir.path()));
+    EXPECT_EQ(t.bar.shows, 0);
+    EXPECT_TRUE(t.sound.calls.empty());
+    EXPECT_TRUE(t.registry.calls.empty());
+}
+
+TEST(StartUp, SoundFailuresAreReportedInOrderAndTheBarStillShows) {
+    TestTicker t;
+    t.sound.failInit = true;
+    t.start();
+    ASSERT_EQ(t.messages.shown.size(), 2u);
+    EXPECT_EQ(t.messages.shown[0].text, "Could not initialize digital sound system\r\n(error code: 3)");
+    EXPECT_EQ(t.messages.shown[0].title, "Error");
+    EXPECT_EQ(t.messages.shown[0].style, 48);
+    EXPECT_EQ(t.messages.shown[1].text, "Can't open stream\r\n(error code: 8)");
+    EXPECT_EQ(t.main->alert().AlertStream(), 0u);
+    EXPECT_EQ(t.bar.shows, 1);
+}
+
+TEST(StartUp, WithTheSoundOffNoAlertFileIsWritten) {
+    TestTicker t;
+    test::writeFile(t.file("settings.ini"), "[Settings]\r\nBreakingNewsSFX=False\r\n");
+    t.start();
+    EXPECT_FALSE(std::filesystem::exists(t.file(kAlertFileName)));
+    EXPECT_EQ(t.main->alert().AlertStream(), 0u);
+    EXPECT_EQ(readFile(t.file("settings.ini")),
+              "[Settings]\r\nBreakingNewsSFX=False\r\nStartup=True\r\nAltHeadlines=6\r\n"
+              "TopStoryHold=12\r\nMoveable=True\r\n");
+}
+
+TEST(ShutDown, StopsTheSoundDeletesTheAlertFileAndEndsTheProcess) {
+    TestTicker t;
+    t.start();
+    ASSERT_TRUE(std::filesystem::exists(t.file(kAlertFileName)));
+    EXPECT_TRUE(t.endsProcess([&] { t.click(35, 5); }));
+    EXPECT_FALSE(std::filesystem::exists(t.file(kAlertFileName)));
+    EXPECT_EQ(t.sound.calls.back(), "Free");
+    EXPECT_EQ(t.app.processEventsCalls, 1);
+    EXPECT_EQ(t.main->model()[ElementId::lblHeadline].caption, "");
+}
+
+TEST(ShutDown, TheSystemClosingTheWindowEndsTheProcessToo) {
+    TestTicker t;
+    t.start();
+    EXPECT_TRUE(t.endsProcess([&] { t.main->systemClose(); }));
+    EXPECT_FALSE(std::filesystem::exists(t.file(kAlertFileName)));
+}
+
+} // namespace
+} // namespace ticker
