@@ -38,8 +38,12 @@ void AlertSound::PrepareAlertSound(WindowBase& caller) {
     }
 }
 
-void AlertSound::PlayAlertSound() { sound_.BASS_ChannelPlay(AlertStream_, false); }
+void AlertSound::PlayAlertSound() {
+    sound_.BASS_ChannelPlay(AlertStream_, false);
+}
 
-void AlertSound::closeSoundSystem() { sound_.BASS_Free(); }
+void AlertSound::closeSoundSystem() {
+    sound_.BASS_Free();
+}
 
 } // namespace ticker

@@ -12,7 +12,7 @@ class WindowBase;
 /// The breaking-news alert: the program's own "BREAKINGNEWS" sound resource,
 /// written out to the alert file and played through the sound library.
 class AlertSound {
-public:
+  public:
     AlertSound(SoundLibrary& sound, AppServices& app, MessageBox& messages)
         : sound_(sound), app_(app), messages_(messages) {}
 
@@ -28,7 +28,7 @@ public:
 
     std::uint32_t AlertStream() const { return AlertStream_; }
 
-private:
+  private:
     SoundLibrary& sound_;
     AppServices& app_;
     MessageBox& messages_;

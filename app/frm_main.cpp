@@ -22,14 +22,13 @@ FrmMain::FrmMain(Platform& platform, TickerConfig config)
     : p_(platform), config_(std::move(config)),
       alert_(platform.sound, platform.app, platform.messages), model_(platform.text),
       TimerTickTock_(platform.timers.createTimer()), TimerNews_(platform.timers.createTimer()),
-      wipe_(model_, scheme_),
-      controls_(platform.bar, model_, workArea_, settings_.values(),
-                BarControls::Commands{
-                    [this] { settingsDialog_.show(); },
-                    [this] { OpenLink(p_.shell, config_.homeUrl); },
-                    [this] { ticker_.cmdBreakingNews_Click(); },
-                    [this] { Form_Unload(); },
-                }),
+      wipe_(model_, scheme_), controls_(platform.bar, model_, workArea_, settings_.values(),
+                                        BarControls::Commands{
+                                            [this] { settingsDialog_.show(); },
+                                            [this] { OpenLink(p_.shell, config_.homeUrl); },
+                                            [this] { ticker_.cmdBreakingNews_Click(); },
+                                            [this] { Form_Unload(); },
+                                        }),
       schedule_(platform.socket, config_.timeHost, config_.timePort,
                 Schedule::Hooks{
                     [this] { ticker_.RozADIVID(); },
@@ -176,6 +175,8 @@ void FrmMain::keyUp(std::int16_t keyCode, std::int16_t shift) {
     handle([&] { controls_.Form_KeyUp(keyCode, shift); });
 }
 
-void FrmMain::systemClose() { Form_Unload(); }
+void FrmMain::systemClose() {
+    Form_Unload();
+}
 
 } // namespace ticker

@@ -24,17 +24,17 @@ class Timer;
 
 /// The addresses the program is built with.
 struct TickerConfig {
-    std::string newsUrl;    ///< the feed
-    std::string homeUrl;    ///< the maker's home page (name plate)
-    std::string creditUrl;  ///< the maker's credit page (settings dialog)
-    std::string timeHost;   ///< the Daytime server
+    std::string newsUrl;   ///< the feed
+    std::string homeUrl;   ///< the maker's home page (name plate)
+    std::string creditUrl; ///< the maker's credit page (settings dialog)
+    std::string timeHost;  ///< the Daytime server
     std::int32_t timePort = 13;
 };
 
 /// The ticker bar window: owns the program's parts, wires them together, runs
 /// start-up and shut-down and routes every event of the bar to its handler.
 class FrmMain : public BarEvents {
-public:
+  public:
     FrmMain(Platform& platform, TickerConfig config);
     ~FrmMain() override;
 
@@ -61,7 +61,7 @@ public:
     const FrmSettings& settingsDialog() const { return settingsDialog_; }
     Timer& TimerNews() { return *TimerNews_; }
 
-private:
+  private:
     /// Runs one event's handler and repaints the bar when it changed the model.
     template <typename Handler> void handle(Handler&& handler);
     void dock();

@@ -19,6 +19,8 @@ void WorkArea::GetWorkArea(AppServices& app) {
     bottom_ = static_cast<std::int32_t>(std::nearbyint(app.screenHeightTwips()));
 }
 
-void SetTopMost(WindowBase& window, bool on) { window.setTopMost(on); }
+void SetTopMost(WindowBase& window, bool on) {
+    window.setTopMost(on);
+}
 
 } // namespace ticker

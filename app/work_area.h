@@ -12,7 +12,7 @@ inline constexpr std::int32_t kTwipsPerPixel = 15;
 
 /// Owner of the work-area values: the desktop less its docked bars, in twips.
 class WorkArea {
-public:
+  public:
     /// Measures the primary screen's work area. When that fails, the screen's size
     /// gives the right and bottom edges and left and top keep their earlier values.
     void GetWorkArea(AppServices& app);
@@ -27,7 +27,7 @@ public:
     /// The top edge of a bar of `height` twips docked on the work area's bottom edge.
     std::int32_t dockedTop(std::int32_t height) const { return top_ + WorkAreaHeight() - height; }
 
-private:
+  private:
     std::int32_t left_ = 0;
     std::int32_t top_ = 0;
     std::int32_t right_ = 0;

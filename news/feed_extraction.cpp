@@ -55,8 +55,11 @@ std::optional<std::string> nextLine(std::istream& feed) {
 /// when the tag is missing), less the closing length; nothing when the rest is
 /// shorter than the closing length.
 std::optional<std::string> fieldText(const std::string& line, const Field& field) {
+    // Without its tag, the line is read from the tag's length on, counting the
+    // missing tag as standing just before the first character.
     const std::size_t tag = line.find(field.openTag);
-    const std::size_t start = (tag == std::string::npos ? 0 : tag) + field.openTag.size();
+    const std::size_t start =
+        tag == std::string::npos ? field.openTag.size() - 1 : tag + field.openTag.size();
     const std::string_view rest =
         start < line.size() ? std::string_view(line).substr(start) : std::string_view();
     if (rest.size() < field.closingLength) {
@@ -99,7 +102,8 @@ std::vector<FeedItem> extractItems(std::istream& feed) {
         if (!description) {
             break;
         }
-        items.push_back({*title, replaceAll(*link, "&#038;", "&&"), cleanDescription(*description)});
+        items.push_back(
+            {*title, replaceAll(*link, "&#038;", "&&"), cleanDescription(*description)});
     }
     return items;
 }

@@ -9,7 +9,9 @@ namespace ticker {
 
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 template <typename Find>
 std::string replaceWith(std::string_view text, std::string_view from, std::string_view to,
@@ -38,10 +40,9 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 std::string replaceAllIgnoringCase(std::string_view text, std::string_view from,
                                    std::string_view to) {
     return replaceWith(text, from, to, [&](std::size_t pos) -> std::size_t {
-        const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(pos), text.end(),
-                                    from.begin(), from.end(), [](char a, char b) {
-                                        return asciiLower(a) == asciiLower(b);
-                                    });
+        const auto it =
+            std::search(text.begin() + static_cast<std::ptrdiff_t>(pos), text.end(), from.begin(),
+                        from.end(), [](char a, char b) { return asciiLower(a) == asciiLower(b); });
         return it == text.end() ? std::string_view::npos
                                 : static_cast<std::size_t>(it - text.begin());
     });

@@ -46,7 +46,9 @@ std::string fourDecimals(double days) {
 }
 
 /// Rounds to the nearest whole number, a half to the even neighbour.
-double roundEven(double v) { return std::nearbyint(v); }
+double roundEven(double v) {
+    return std::nearbyint(v);
+}
 
 /// The display clean-up of a caption: entities the feed leaves in titles.
 std::string cleanCaption(const std::string& caption) {
@@ -209,7 +211,8 @@ void Ticker::showHeadline() {
         m.setBack(lblHeadline, kWhite);
         m.setFill(shpHeadlineBack, kWhite);
     } else {
-        caption = toCapitals(store_.NewsTitles.at(static_cast<std::size_t>(state_.CurrentHeadline)));
+        caption =
+            toCapitals(store_.NewsTitles.at(static_cast<std::size_t>(state_.CurrentHeadline)));
         m.setFore(lblHeadline, kWhite);
         m.setBack(lblHeadline, bar);
         m.setFill(shpHeadlineBack, bar);
@@ -253,8 +256,7 @@ void Ticker::showDescription() {
     if (m[lblDescription].width > m[shpDescription].width) {
         font.name = kNarrowDescriptionFont;
         m.setFont(lblDescription, font);
-        while (m[lblDescription].width > m[shpDescription].width &&
-               font.points > kSmallestPoints) {
+        while (m[lblDescription].width > m[shpDescription].width && font.points > kSmallestPoints) {
             font.points -= 1;
             m.setFont(lblDescription, font);
         }
@@ -262,8 +264,8 @@ void Ticker::showDescription() {
 
     const Element& band = m[shpHeadlineBack];
     const Element& logo = m[Image1];
-    m.setTop(lblDescription, band.top + band.height + 10 -
-                                 roundEven(m[lblDescription].height / 2) - 1);
+    m.setTop(lblDescription,
+             band.top + band.height + 10 - roundEven(m[lblDescription].height / 2) - 1);
     m.setLeft(lblDescription, logo.width + logo.left + 3);
 }
 

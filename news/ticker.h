@@ -31,9 +31,9 @@ inline constexpr const char* kStoryToolTip = "Click for Full Story";
 
 /// The state of the ticker between its steps.
 struct TickerState {
-    std::int16_t CurrentHeadline = 0;  ///< the item the next step shows
-    std::string PreviousTopStory;      ///< title 0 as the running download found it
-    DateTime TopStoryFirstSeen = 0;    ///< server time at which the top story was first seen
+    std::int16_t CurrentHeadline = 0; ///< the item the next step shows
+    std::string PreviousTopStory;     ///< title 0 as the running download found it
+    DateTime TopStoryFirstSeen = 0;   ///< server time at which the top story was first seen
     bool BreakingNews = false;
     bool BreakingPhase = false;        ///< in breaking news: the next step shows the banner
     bool FirstDownloadPending = false; ///< until the first download has gone through
@@ -48,7 +48,7 @@ bool insideBreakingWindow(DateTime elapsedDays);
 /// breaking news, and shows one story at each step of the headline timer.
 /// Owner of the headline store and the ticker state.
 class Ticker {
-public:
+  public:
     struct Services {
         HttpFetch& http;
         AppServices& app;
@@ -86,7 +86,7 @@ public:
     const TickerState& state() const { return state_; }
     const HeadlineStore& store() const { return store_; }
 
-private:
+  private:
     void decideBreakingNews();
     void startBreakingNews();
     void endBreakingNews();

@@ -18,7 +18,7 @@ struct PixelRect {
 
 /// Services of the running program and its desktop.
 class AppServices {
-public:
+  public:
     virtual ~AppServices() = default;
     AppServices() = default;
     AppServices(const AppServices&) = delete;

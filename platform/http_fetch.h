@@ -17,7 +17,7 @@ struct FetchResult {
 /// transfer has given up. A non-2xx status, a time-out, a refused connection or a
 /// body over the size limit is a failure.
 class HttpFetch {
-public:
+  public:
     virtual ~HttpFetch() = default;
     HttpFetch() = default;
     HttpFetch(const HttpFetch&) = delete;

@@ -9,7 +9,7 @@ namespace ticker {
 /// values: one value per program, named after it, holding the path to start.
 /// Every call returns 0 on success or a platform error code.
 class LogonRegistry {
-public:
+  public:
     virtual ~LogonRegistry() = default;
     LogonRegistry() = default;
     LogonRegistry(const LogonRegistry&) = delete;

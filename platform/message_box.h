@@ -15,7 +15,7 @@ inline constexpr std::int32_t Exclamation = 48; ///< OK button and the exclamati
 
 /// Modal message boxes.
 class MessageBox {
-public:
+  public:
     virtual ~MessageBox() = default;
     MessageBox() = default;
     MessageBox(const MessageBox&) = delete;

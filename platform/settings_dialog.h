@@ -13,7 +13,7 @@ class SettingsDialogModel;
 /// What the settings dialog's view reports to the program; every call comes on the
 /// user-interface thread. Controls are named by their index in the model.
 class SettingsDialogEvents {
-public:
+  public:
     virtual ~SettingsDialogEvents() = default;
     /// The user ticked or cleared a check box.
     virtual void checkClicked(std::size_t control) = 0;
@@ -33,7 +33,7 @@ public:
 
 /// The settings dialog on screen, bound to its model.
 class SettingsDialogView : public WindowBase {
-public:
+  public:
     /// Shows the dialog centred on the screen, the focus on the model's first control
     /// in tab order.
     virtual void show() = 0;
@@ -49,10 +49,10 @@ public:
 
 /// Makes settings dialog views.
 class SettingsDialogFactory {
-public:
+  public:
     virtual ~SettingsDialogFactory() = default;
-    virtual std::unique_ptr<SettingsDialogView> createSettingsDialog(
-        const SettingsDialogModel& model, SettingsDialogEvents& events) = 0;
+    virtual std::unique_ptr<SettingsDialogView>
+    createSettingsDialog(const SettingsDialogModel& model, SettingsDialogEvents& events) = 0;
 };
 
 } // namespace ticker

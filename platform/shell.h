@@ -6,7 +6,7 @@ namespace ticker {
 
 /// Hands documents and web addresses to the desktop.
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     Shell() = default;
     Shell(const Shell&) = delete;

@@ -10,22 +10,22 @@ class WindowBase;
 /// Error codes of the sound library, as `BASS_ErrorGetCode` returns them.
 namespace sound_error {
 inline constexpr std::int32_t Ok = 0;
-inline constexpr std::int32_t Memory = 1;             ///< out of memory
-inline constexpr std::int32_t FileOpen = 2;           ///< the file cannot be opened or read
-inline constexpr std::int32_t Driver = 3;             ///< no usable output device or sound server
-inline constexpr std::int32_t Handle = 5;             ///< not a stream of this library
-inline constexpr std::int32_t NotInitialised = 8;     ///< the library is not open
+inline constexpr std::int32_t Memory = 1;              ///< out of memory
+inline constexpr std::int32_t FileOpen = 2;            ///< the file cannot be opened or read
+inline constexpr std::int32_t Driver = 3;              ///< no usable output device or sound server
+inline constexpr std::int32_t Handle = 5;              ///< not a stream of this library
+inline constexpr std::int32_t NotInitialised = 8;      ///< the library is not open
 inline constexpr std::int32_t AlreadyInitialised = 14; ///< the library is open already
-inline constexpr std::int32_t Device = 23;            ///< no such output device
-inline constexpr std::int32_t FileFormat = 41;        ///< not a sound file the library plays
-inline constexpr std::int32_t Unknown = -1;           ///< anything else
+inline constexpr std::int32_t Device = 23;             ///< no such output device
+inline constexpr std::int32_t FileFormat = 41;         ///< not a sound file the library plays
+inline constexpr std::int32_t Unknown = -1;            ///< anything else
 } // namespace sound_error
 
 /// The sound library the alert plays through. Every function records the error
 /// code of its outcome (`sound_error::Ok` on success), which `BASS_ErrorGetCode`
 /// returns until the next call.
 class SoundLibrary {
-public:
+  public:
     virtual ~SoundLibrary() = default;
     SoundLibrary() = default;
     SoundLibrary(const SoundLibrary&) = delete;

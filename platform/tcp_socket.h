@@ -8,7 +8,7 @@ namespace ticker {
 
 /// A TCP client socket with an asynchronous connect, as the Daytime query uses it.
 class TcpSocket {
-public:
+  public:
     virtual ~TcpSocket() = default;
     TcpSocket() = default;
     TcpSocket(const TcpSocket&) = delete;

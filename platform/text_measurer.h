@@ -20,7 +20,7 @@ struct TextExtent {
 
 /// Measures text as an auto-sizing label shows it.
 class TextMeasurer {
-public:
+  public:
     virtual ~TextMeasurer() = default;
     TextMeasurer() = default;
     TextMeasurer(const TextMeasurer&) = delete;

@@ -12,7 +12,7 @@ namespace ticker {
 /// switch. Enabling a stopped timer starts a full interval; setting the interval
 /// while it is enabled starts a full new interval from now.
 class Timer {
-public:
+  public:
     virtual ~Timer() = default;
     Timer() = default;
     Timer(const Timer&) = delete;
@@ -35,7 +35,7 @@ public:
 /// before it is first switched on. While on, `onTick` runs every period on the
 /// user-interface thread with the milliseconds elapsed since it was switched on.
 class MillisecondTimer {
-public:
+  public:
     virtual ~MillisecondTimer() = default;
     MillisecondTimer() = default;
     MillisecondTimer(const MillisecondTimer&) = delete;
@@ -55,7 +55,7 @@ public:
 
 /// Makes the timers of the program.
 class TimerFactory {
-public:
+  public:
     virtual ~TimerFactory() = default;
     virtual std::unique_ptr<Timer> createTimer() = 0;
     virtual std::unique_ptr<MillisecondTimer> createMillisecondTimer() = 0;

@@ -31,7 +31,7 @@ inline constexpr std::int16_t F1 = 112;
 /// What the bar window reports to the program. Positions are in the bar's inner
 /// pixels; every call comes on the user-interface thread.
 class BarEvents {
-public:
+  public:
     virtual ~BarEvents() = default;
     virtual void mouseDown(double x, double y, std::int16_t button, std::int16_t shift) = 0;
     virtual void mouseUp(double x, double y, std::int16_t button, std::int16_t shift) = 0;
@@ -43,7 +43,7 @@ public:
 
 /// Anything that can own a message box and be put into the always-on-top group.
 class WindowBase {
-public:
+  public:
     virtual ~WindowBase() = default;
     WindowBase() = default;
     WindowBase(const WindowBase&) = delete;
@@ -57,7 +57,7 @@ public:
 /// The ticker bar's top-level window: frameless, its geometry in twips
 /// (15 per logical pixel), painting the bar's control model.
 class BarWindow : public WindowBase {
-public:
+  public:
     virtual std::int32_t left() const = 0;
     virtual std::int32_t top() const = 0;
     virtual std::int32_t width() const = 0;

@@ -5,7 +5,7 @@
 namespace ticker {
 
 namespace {
-constexpr std::int16_t kCycleEnd = 299;     // a count above this downloads and restarts
+constexpr std::int16_t kCycleEnd = 299;      // a count above this downloads and restarts
 constexpr std::int16_t kSecondDownload = 31; // the second download of every cycle
 constexpr std::int16_t kQueryEvery = 5;
 } // namespace

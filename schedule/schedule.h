@@ -14,7 +14,7 @@ class TcpSocket;
 /// feed downloads and the time queries, and the Daytime client whose answers set
 /// `LatestServerTime`.
 class Schedule {
-public:
+  public:
     struct Hooks {
         /// Runs one feed download (the download procedure).
         std::function<void()> download;
@@ -38,7 +38,7 @@ public:
     /// Start-up and the test download set the count back to 0.
     void resetDownloadTickCount() { DownloadTickCount_ = 0; }
 
-private:
+  private:
     TcpSocket& socket_;
     std::string timeHost_;
     std::int32_t timePort_;

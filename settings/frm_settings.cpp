@@ -18,7 +18,9 @@ namespace {
 
 constexpr std::int16_t kBackspace = 8;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 /// The whole number a time box holds; an empty box counts as 0.
 int boxNumber(const std::string& text) {
@@ -108,8 +110,7 @@ void FrmSettings::filterKey(std::int16_t& KeyAscii) {
 }
 
 bool FrmSettings::isTimePaste(const std::string& text) {
-    return (text.size() == 1 || text.size() == 2) &&
-           std::all_of(text.begin(), text.end(), isDigit);
+    return (text.size() == 1 || text.size() == 2) && std::all_of(text.begin(), text.end(), isDigit);
 }
 
 void FrmSettings::cmdOK_Click() {
@@ -140,7 +141,9 @@ void FrmSettings::cmdOK_Click() {
     unload();
 }
 
-void FrmSettings::lblCR_Click() { OpenLink(s_.shell, creditUrl_); }
+void FrmSettings::lblCR_Click() {
+    OpenLink(s_.shell, creditUrl_);
+}
 
 void FrmSettings::checkClicked(std::size_t control) {
     model_.controls.at(control).checked = !model_.controls.at(control).checked;
@@ -175,7 +178,9 @@ void FrmSettings::labelClicked(std::size_t control) {
     }
 }
 
-void FrmSettings::closedByUser() { view_.reset(); }
+void FrmSettings::closedByUser() {
+    view_.reset();
+}
 
 void FrmSettings::unload() {
     if (view_) {

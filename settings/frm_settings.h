@@ -22,7 +22,7 @@ inline constexpr const char* kHoldWarning =
 /// settings from the file, lets the user change them, checks the two times and
 /// saves them to the file and into the running ticker.
 class FrmSettings : public SettingsDialogEvents {
-public:
+  public:
     struct Services {
         Settings& settings;
         AppServices& app;
@@ -65,7 +65,7 @@ public:
     /// True for a paste of one or two digits.
     static bool isTimePaste(const std::string& text);
 
-private:
+  private:
     void checkText(std::size_t box);
     void setChecked(std::size_t box, bool checked);
     void unload();

@@ -31,7 +31,9 @@ constexpr SettingKey kKeys[] = {
     {"BreakingNewsSFX", true, 1, &SettingsValues::BreakingNewsSFX, nullptr},
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string trimmed(const std::string& text) {
     std::size_t b = 0;
@@ -167,7 +169,8 @@ std::string settingsFilePath(const std::string& programFolder) {
 
 void Settings::LoadSettings(const std::string& programFolder) {
     for (const SettingKey& key : kKeys) {
-        const std::string text = ReadINI(kSettingsSection, key.name, settingsFilePath(programFolder));
+        const std::string text =
+            ReadINI(kSettingsSection, key.name, settingsFilePath(programFolder));
         if (text.empty()) {
             takeDefault(key, values_);
             writeKey(key, values_, settingsFilePath(programFolder));

@@ -11,11 +11,11 @@ inline constexpr const char* kSettingsFileName = "settings.ini";
 
 /// The five user settings as the running ticker uses them.
 struct SettingsValues {
-    bool Startup = false;             ///< start the ticker at log-on
-    std::int16_t AltHeadlines = 0;    ///< seconds each other headline stays up
-    std::int16_t TopStoryHold = 0;    ///< seconds the top story stays up
-    bool Moveable = false;            ///< the bar may be dragged; else it stays docked
-    bool BreakingNewsSFX = false;     ///< play the alert when a new top story breaks
+    bool Startup = false;          ///< start the ticker at log-on
+    std::int16_t AltHeadlines = 0; ///< seconds each other headline stays up
+    std::int16_t TopStoryHold = 0; ///< seconds the top story stays up
+    bool Moveable = false;         ///< the bar may be dragged; else it stays docked
+    bool BreakingNewsSFX = false;  ///< play the alert when a new top story breaks
     bool operator==(const SettingsValues&) const = default;
 };
 
@@ -43,7 +43,7 @@ std::string settingsFilePath(const std::string& programFolder);
 /// Owner of the five settings values. Other parts read them through `values()`
 /// at the moment they need them, so a change takes effect at each reader's next use.
 class Settings {
-public:
+  public:
     const SettingsValues& values() const { return values_; }
 
     /// Start-up's load: each key in turn is read; a missing or empty key gets its
@@ -62,7 +62,7 @@ public:
     /// Writes all five keys in their order with the values in use.
     void save(const std::string& programFolder) const;
 
-private:
+  private:
     SettingsValues values_;
 };
 

@@ -4,7 +4,9 @@ namespace ticker {
 
 namespace {
 
-constexpr FontSpec bold(double points) { return FontSpec{kDialogFont, points, true}; }
+constexpr FontSpec bold(double points) {
+    return FontSpec{kDialogFont, points, true};
+}
 const FontSpec kRegular{kDialogFont, 8.25, false};
 
 DialogControl label(const char* name, const char* text, double l, double t, double w, double h,
@@ -88,8 +90,7 @@ SettingsDialogModel::SettingsDialogModel() {
     ok.back = rgb(255, 255, 255); // the system's window colour
     controls[cmdOK] = ok;
 
-    DialogControl credit =
-        label("lblCR", kCreditLine, 0, 2250, 4215, 240, kRegular);
+    DialogControl credit = label("lblCR", kCreditLine, 0, 2250, 4215, 240, kRegular);
     credit.centred = true;
     credit.handPointer = true;
     controls[lblCR] = credit;

@@ -22,14 +22,14 @@ struct DialogControl {
     double width = 0;
     double height = 0;
     FontSpec font;
-    int tabIndex = -1;         ///< order of the focus; -1: takes no focus
-    bool centred = false;      ///< text centred in the control
-    int maxLength = 0;         ///< text boxes: most characters; 0: no limit
-    bool handPointer = false;  ///< the pointing hand while the mouse is over it
-    bool checked = false;      ///< check boxes
+    int tabIndex = -1;        ///< order of the focus; -1: takes no focus
+    bool centred = false;     ///< text centred in the control
+    int maxLength = 0;        ///< text boxes: most characters; 0: no limit
+    bool handPointer = false; ///< the pointing hand while the mouse is over it
+    bool checked = false;     ///< check boxes
     Colour fore = kBlack;
     Colour back = kWhite;
-    bool transparent = false;  ///< labels: drawn without a background
+    bool transparent = false; ///< labels: drawn without a background
 };
 
 /// The controls' indexes in `SettingsDialogModel::controls`.
@@ -59,7 +59,7 @@ inline constexpr const char* kCreditLine = "Vornic Desktop Ticker by Vornic News
 
 /// The settings dialog's window and controls, as data.
 class SettingsDialogModel {
-public:
+  public:
     SettingsDialogModel();
 
     std::string caption = kSettingsCaption;

@@ -50,9 +50,13 @@ void BarControls::imgExpand_Click() {
     model_.setVisible(ElementId::imgExpand, false);
 }
 
-void BarControls::imgMinimise_Click() { bar_.setWindowState(WindowState::Minimised); }
+void BarControls::imgMinimise_Click() {
+    bar_.setWindowState(WindowState::Minimised);
+}
 
-void BarControls::imgClose_Click() { commands_.unload(); }
+void BarControls::imgClose_Click() {
+    commands_.unload();
+}
 
 void BarControls::Form_MouseDown() {
     if (!settings_.Moveable) {
@@ -68,9 +72,13 @@ void BarControls::Form_MouseMove() {
     bar_.setMousePointer(settings_.Moveable ? MousePointer::SizeAll : MousePointer::Default);
 }
 
-void BarControls::Image1_MouseDown() { commands_.showSettings(); }
+void BarControls::Image1_MouseDown() {
+    commands_.showSettings();
+}
 
-void BarControls::Image2_MouseDown() { commands_.openHomePage(); }
+void BarControls::Image2_MouseDown() {
+    commands_.openHomePage();
+}
 
 void BarControls::Form_KeyUp(std::int16_t KeyCode, std::int16_t Shift) {
     if (KeyCode == key_code::F1 && Shift == kTestKeyShift) {

@@ -14,7 +14,7 @@ struct SettingsValues;
 /// pointer over the surface, the settings logo, the name plate and the test key.
 /// Owner of `Collapsed`.
 class BarControls {
-public:
+  public:
     struct Commands {
         std::function<void()> showSettings;     ///< the settings logo was pressed
         std::function<void()> openHomePage;     ///< the name plate was pressed
@@ -42,7 +42,7 @@ public:
     void Image2_MouseDown();
     void Form_KeyUp(std::int16_t KeyCode, std::int16_t Shift);
 
-private:
+  private:
     BarWindow& bar_;
     BarModel& model_;
     const WorkArea& workArea_;

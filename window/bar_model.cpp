@@ -77,8 +77,7 @@ BarModel::BarModel(TextMeasurer& text) : text_(text) {
     elements_[index(shpHeadlineBack)] = shape("shpHeadlineBack", 65, 0, 11, 46, kDesignBarColour);
     elements_[index(shpHeadline)] = shape("shpHeadline", 65, 0, 116, 46, kDesignBarColour);
     elements_[index(lblHeadline)] = label("lblHeadline", 270, 0, kDesignBarColour);
-    elements_[index(shpDescription)] =
-        shape("shpDescription", 65, 45, 146, 21, kDescriptionColour);
+    elements_[index(shpDescription)] = shape("shpDescription", 65, 45, 146, 21, kDescriptionColour);
     elements_[index(lblDescription)] = label("lblDescription", 372, 45, kDescriptionColour);
     autoSize(lblHeadline);
     autoSize(lblDescription);

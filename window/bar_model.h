@@ -48,12 +48,12 @@ struct Element {
     double width = 0;
     double height = 0;
     bool visible = true;
-    Colour fill = kBlack;       ///< shapes
-    Colour back = kBlack;       ///< labels (opaque background)
-    Colour fore = kWhite;       ///< labels
-    std::string caption;        ///< labels; "&&" shows one ampersand
-    FontSpec font;              ///< labels
-    const char* picture = "";   ///< pictures: the resource that holds it
+    Colour fill = kBlack;     ///< shapes
+    Colour back = kBlack;     ///< labels (opaque background)
+    Colour fore = kWhite;     ///< labels
+    std::string caption;      ///< labels; "&&" shows one ampersand
+    FontSpec font;            ///< labels
+    const char* picture = ""; ///< pictures: the resource that holds it
     std::string toolTip;
     ElementPointer pointer = ElementPointer::Surface;
 
@@ -81,7 +81,7 @@ std::string labelText(const std::string& caption);
 /// window's background. Labels size themselves to their text. Every change that
 /// alters what is seen advances `revision()`, so the view repaints only then.
 class BarModel {
-public:
+  public:
     explicit BarModel(TextMeasurer& text);
 
     const Element& operator[](ElementId id) const { return elements_[index(id)]; }
@@ -111,7 +111,7 @@ public:
 
     std::uint64_t revision() const { return revision_; }
 
-private:
+  private:
     static constexpr std::size_t index(ElementId id) { return static_cast<std::size_t>(id); }
 
     template <typename T> void set(ElementId id, T Element::*member, const T& value) {

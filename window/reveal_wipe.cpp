@@ -38,9 +38,8 @@ void RevealWipe::TimerAnim_Timer(bool breakingNews) {
     using enum ElementId;
     const Element& headline = model_[shpHeadline];
     model_.setTop(shpHeadline, headline.top + kHeadlineStep);
-    model_.setHeight(shpHeadline, headline.height - kHeadlineStep >= 0
-                                      ? headline.height - kHeadlineStep
-                                      : 1);
+    model_.setHeight(shpHeadline,
+                     headline.height - kHeadlineStep >= 0 ? headline.height - kHeadlineStep : 1);
     const Element& description = model_[shpDescription];
     model_.setLeft(shpDescription, description.left + kDescriptionStep);
     model_.setWidth(shpDescription, description.width - kDescriptionStep >= 0

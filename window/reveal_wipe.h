@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <cstdint>
 #include <memory>
 
@@ -15,7 +14,7 @@ class TimerFactory;
 /// moved away, 4 pixels down and 40 pixels right per 25 ms tick, until both have
 /// shrunk to a one-pixel sliver.
 class RevealWipe {
-public:
+  public:
     RevealWipe(BarModel& model, const BarScheme& scheme) : model_(model), scheme_(scheme) {}
     ~RevealWipe();
 
@@ -32,7 +31,7 @@ public:
     /// the timer off.
     void TimerAnim_Timer(bool breakingNews);
 
-private:
+  private:
     BarModel& model_;
     const BarScheme& scheme_;
     std::unique_ptr<MillisecondTimer> TimerAnim_;

@@ -38,7 +38,8 @@ TEST(StartUp, FirstStartInAnEmptyFolderWritesTheDefaultsAndDocksTheBar) {
     EXPECT_EQ(readFile(t.file(kAlertFileName)), std::string("RIFF\1\2\3\4", 8));
     EXPECT_NE(t.main->alert().AlertStream(), 0u);
     EXPECT_TRUE(t.messages.shown.empty());
-    EXPECT_EQ(t.socket.log, (std::vector<std::string>{"close", "host:time.test", "port:13", "connect"}));
+    EXPECT_EQ(t.socket.log,
+              (std::vector<std::string>{"close", "host:time.test", "port:13", "connect"}));
 }
 
 TEST(StartUp, ASecondCopyEndsBeforeTouchingAnything) {
@@ -56,7 +57,8 @@ TEST(StartUp, SoundFailuresAreReportedInOrderAndTheBarStillShows) {
     t.sound.failInit = true;
     t.start();
     ASSERT_EQ(t.messages.shown.size(), 2u);
-    EXPECT_EQ(t.messages.shown[0].text, "Could not initialize digital sound system\r\n(error code: 3)");
+    EXPECT_EQ(t.messages.shown[0].text,
+              "Could not initialize digital sound system\r\n(error code: 3)");
     EXPECT_EQ(t.messages.shown[0].title, "Error");
     EXPECT_EQ(t.messages.shown[0].style, 48);
     EXPECT_EQ(t.messages.shown[1].text, "Can't open stream\r\n(error code: 8)");

@@ -26,7 +26,7 @@ namespace ticker::test {
 struct ProcessEnded {};
 
 class FakeAppServices : public AppServices {
-public:
+  public:
     bool otherCopyRunning = false;
     std::string folder;
     std::string name = "vornic-ticker";
@@ -69,7 +69,7 @@ public:
 /// A feed server on virtual terms: each fetch takes the next scripted answer, or
 /// the standing one when none is queued.
 class FakeHttpFetch : public HttpFetch {
-public:
+  public:
     std::deque<FetchResult> queued;
     FetchResult standing{false, "", "no answer scripted"};
     std::vector<std::string> urls;
@@ -77,7 +77,9 @@ public:
     std::function<void()> duringFetch;
 
     void serve(std::string body) { standing = FetchResult{true, std::move(body), ""}; }
-    void fail(std::string why = "connection refused") { standing = FetchResult{false, "", std::move(why)}; }
+    void fail(std::string why = "connection refused") {
+        standing = FetchResult{false, "", std::move(why)};
+    }
 
     FetchResult fetch(const std::string& url) override {
         urls.push_back(url);
@@ -97,7 +99,7 @@ public:
 /// milliseconds later with `reply()`, unless the socket was closed meanwhile or
 /// the server is silent.
 class FakeTcpSocket : public TcpSocket {
-public:
+  public:
     explicit FakeTcpSocket(VirtualClock& clock) : clock_(clock) {}
 
     std::function<std::optional<std::string>()> reply = [] { return std::nullopt; };
@@ -152,7 +154,7 @@ public:
         }
     }
 
-private:
+  private:
     VirtualClock& clock_;
     std::function<void(std::int32_t)> handler_;
     std::string buffer_;
@@ -162,7 +164,7 @@ private:
 /// The sound library, recording every call; `failInit` and `failStreams` make the
 /// corresponding calls fail with a code.
 class FakeSoundLibrary : public SoundLibrary {
-public:
+  public:
     bool failInit = false;
     bool failStreams = false;
     std::int32_t failureCode = sound_error::Driver;
@@ -183,8 +185,8 @@ public:
         code_ = sound_error::Ok;
         return 1;
     }
-    std::uint32_t BASS_StreamCreateFile(bool, const std::string& path, std::uint64_t,
-                                        std::uint64_t, std::uint32_t) override {
+    std::uint32_t BASS_StreamCreateFile(bool, const std::string& path, std::uint64_t, std::uint64_t,
+                                        std::uint32_t) override {
         calls.push_back("StreamCreateFile");
         streamPaths.push_back(path);
         if (failStreams || !open) {
@@ -219,7 +221,7 @@ public:
         return code_;
     }
 
-private:
+  private:
     std::int32_t code_ = sound_error::Ok;
     std::uint32_t nextHandle_ = 100;
 };
@@ -232,7 +234,7 @@ struct ShownMessage {
 };
 
 class FakeMessageBox : public MessageBox {
-public:
+  public:
     std::vector<ShownMessage> shown;
     /// Runs while the box is open, before the user closes it.
     std::function<void(const ShownMessage&)> whileOpen;
@@ -249,7 +251,7 @@ public:
 /// Fixed-pitch text: every character is 0.6 of the point size wide (0.45 in a
 /// narrow face, one tenth more in bold); a line is twice the point size high.
 class FakeTextMeasurer : public TextMeasurer {
-public:
+  public:
     TextExtent measure(const std::string& text, const FontSpec& font) override {
         const bool narrow = font.name.find("Narrow") != std::string::npos;
         const double perChar = font.points * (narrow ? 0.45 : 0.6) * (font.bold ? 1.1 : 1.0);
@@ -259,7 +261,7 @@ public:
 
 /// The log-on entries as a map; a code in `failCreate` or `failSet` makes that call fail.
 class FakeLogonRegistry : public LogonRegistry {
-public:
+  public:
     std::map<std::string, std::string> values;
     std::int32_t failCreate = 0;
     std::int32_t failSet = 0;
@@ -288,14 +290,14 @@ public:
 };
 
 class FakeShell : public Shell {
-public:
+  public:
     std::vector<std::string> opened;
     void open(const std::string& target) override { opened.push_back(target); }
 };
 
 /// The bar window: geometry in twips, the rest recorded.
 class FakeBarWindow : public BarWindow {
-public:
+  public:
     std::int32_t x = 0, y = 0, w = 0, h = 0;
     WindowState state = WindowState::Normal;
     std::string title = "Vornic Desktop Ticker";
@@ -333,7 +335,7 @@ public:
 
 /// The settings dialog on screen, recorded.
 class FakeSettingsDialogView : public SettingsDialogView {
-public:
+  public:
     explicit FakeSettingsDialogView(int& liveCount) : live_(liveCount) { ++live_; }
     ~FakeSettingsDialogView() override { --live_; }
     std::optional<bool> topMost;
@@ -345,12 +347,12 @@ public:
     void modelChanged() override { ++changes; }
     void close() override { ++closes; }
 
-private:
+  private:
     int& live_;
 };
 
 class FakeSettingsDialogFactory : public SettingsDialogFactory {
-public:
+  public:
     int created = 0;
     int live = 0;
     FakeSettingsDialogView* last = nullptr;

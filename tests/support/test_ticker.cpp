@@ -37,8 +37,9 @@ std::vector<Story> numberedStories(int count, const std::string& prefix) {
 
 std::string daytimeLine(int year, int month, int day, int hour, int minute, int second) {
     char line[80];
-    std::snprintf(line, sizeof line, "\n61015 %02d-%02d-%02d %02d:%02d:%02d 00 0 0 608.2 UTC(NIST) * \n",
-                  year % 100, month, day, hour, minute, second);
+    std::snprintf(line, sizeof line,
+                  "\n61015 %02d-%02d-%02d %02d:%02d:%02d 00 0 0 608.2 UTC(NIST) * \n", year % 100,
+                  month, day, hour, minute, second);
     return line;
 }
 
@@ -57,16 +58,17 @@ TestTicker::TestTicker() {
         return daytimeLine(2026, 12, 6 + dayOffset, static_cast<int>(secs / 3600),
                            static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
     };
-    platform = std::make_unique<Platform>(Platform{app, clock, socket, http, sound, messages, text,
-                                                   registry, shell, bar, dialogs});
-    main = std::make_unique<FrmMain>(*platform,
-                                     TickerConfig{kTestFeedUrl, kTestHomeUrl, kTestCreditUrl,
-                                                  "time.test", 13});
+    platform = std::make_unique<Platform>(
+        Platform{app, clock, socket, http, sound, messages, text, registry, shell, bar, dialogs});
+    main = std::make_unique<FrmMain>(
+        *platform, TickerConfig{kTestFeedUrl, kTestHomeUrl, kTestCreditUrl, "time.test", 13});
 }
 
 TestTicker::~TestTicker() = default;
 
-void TestTicker::start() { main->Form_Load(); }
+void TestTicker::start() {
+    main->Form_Load();
+}
 
 double TestTicker::serverTimeNow() const {
     return kServerEpoch + static_cast<double>(clock.now() / 1000) / 86400.0;

@@ -35,7 +35,7 @@ inline constexpr const char* kTestCreditUrl = "http://www.vornic.test/ticker/";
 /// The Daytime server answers every query 20 ms later with the virtual time, counted
 /// from 12:00:00 on 6 December 2026, unless `timeServerSilent` is set.
 class TestTicker {
-public:
+  public:
     TestTicker();
     ~TestTicker();
 

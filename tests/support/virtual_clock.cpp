@@ -6,8 +6,9 @@ namespace ticker::test {
 
 /// The form timer on virtual time.
 class FakeTimer : public Timer {
-public:
-    explicit FakeTimer(VirtualClock& clock) : clock_(clock), entry_(std::make_shared<VirtualClock::Entry>()) {
+  public:
+    explicit FakeTimer(VirtualClock& clock)
+        : clock_(clock), entry_(std::make_shared<VirtualClock::Entry>()) {
         entry_->fire = [this] {
             if (handler_) {
                 handler_();
@@ -15,7 +16,10 @@ public:
         };
         clock_.entries_.push_back(entry_);
     }
-    ~FakeTimer() override { entry_->armed = false; entry_->fire = nullptr; }
+    ~FakeTimer() override {
+        entry_->armed = false;
+        entry_->fire = nullptr;
+    }
 
     void setInterval(std::int32_t ms) override {
         interval_ = ms;
@@ -36,7 +40,7 @@ public:
     bool enabled() const override { return enabled_; }
     void onTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
 
-private:
+  private:
     void arm() {
         entry_->armed = interval_ > 0;
         entry_->period = interval_;
@@ -53,7 +57,7 @@ private:
 
 /// The millisecond timer on virtual time.
 class FakeMillisecondTimer : public MillisecondTimer {
-public:
+  public:
     explicit FakeMillisecondTimer(VirtualClock& clock)
         : clock_(clock), entry_(std::make_shared<VirtualClock::Entry>()) {
         entry_->fire = [this] {
@@ -66,7 +70,10 @@ public:
         };
         clock_.entries_.push_back(entry_);
     }
-    ~FakeMillisecondTimer() override { entry_->armed = false; entry_->fire = nullptr; }
+    ~FakeMillisecondTimer() override {
+        entry_->armed = false;
+        entry_->fire = nullptr;
+    }
 
     void setPeriod(std::int32_t ms) override { period_ = ms; }
     void setPrecise(std::int32_t) override {}
@@ -85,9 +92,11 @@ public:
         }
     }
     bool enabled() const override { return enabled_; }
-    void onTick(std::function<void(std::int32_t)> handler) override { handler_ = std::move(handler); }
+    void onTick(std::function<void(std::int32_t)> handler) override {
+        handler_ = std::move(handler);
+    }
 
-private:
+  private:
     VirtualClock& clock_;
     std::shared_ptr<VirtualClock::Entry> entry_;
     std::function<void(std::int32_t)> handler_;
@@ -100,7 +109,9 @@ private:
 VirtualClock::VirtualClock() = default;
 VirtualClock::~VirtualClock() = default;
 
-std::unique_ptr<Timer> VirtualClock::createTimer() { return std::make_unique<FakeTimer>(*this); }
+std::unique_ptr<Timer> VirtualClock::createTimer() {
+    return std::make_unique<FakeTimer>(*this);
+}
 
 std::unique_ptr<MillisecondTimer> VirtualClock::createMillisecondTimer() {
     return std::make_unique<FakeMillisecondTimer>(*this);
@@ -136,7 +147,9 @@ bool VirtualClock::fireNext(std::int64_t until) {
     }
     const auto fire = next->fire; // the handler may replace or drop the entry
     fire();
-    std::erase_if(entries_, [](const std::shared_ptr<Entry>& e) { return !e->fire || (!e->armed && e->period == 0 && e.use_count() == 1); });
+    std::erase_if(entries_, [](const std::shared_ptr<Entry>& e) {
+        return !e->fire || (!e->armed && e->period == 0 && e.use_count() == 1);
+    });
     return true;
 }
 

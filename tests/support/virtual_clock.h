@@ -13,7 +13,7 @@ namespace ticker::test {
 /// the clock, in the order of their due times (ties in the order they were due),
 /// each handler seeing `now()` at its own due time.
 class VirtualClock : public TimerFactory {
-public:
+  public:
     VirtualClock();
     ~VirtualClock() override;
 
@@ -31,7 +31,7 @@ public:
 
     struct Entry;
 
-private:
+  private:
     friend class FakeTimer;
     friend class FakeMillisecondTimer;
     bool fireNext(std::int64_t until);

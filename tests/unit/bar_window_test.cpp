@@ -1,0 +1,242 @@
+#include "app/work_area.h"
+#include "settings/settings.h"
+#include "tests/support/fakes.h"
+#include "tests/support/virtual_clock.h"
+#include "window/bar_controls.h"
+#include "window/bar_model.h"
+#include "window/bar_scheme.h"
+#include "window/reveal_wipe.h"
+
+#include <gtest/gtest.h>
+
+namespace ticker {
+namespace {
+
+using test::FakeBarWindow;
+using test::FakeTextMeasurer;
+
+TEST(BarModel, HitTestFollowsTheDrawingOrder) {
+    FakeTextMeasurer text;
+    BarModel model(text);
+    fitHeadlineStrip(model, 1280);
+    model.setCaption(ElementId::lblHeadline, "HEADLINE");
+    model.setLeft(ElementId::lblHeadline, 69);
+    model.setTop(ElementId::lblHeadline, 5);
+
+    using enum ElementId;
+    const std::pair<std::pair<double, double>, std::optional<ElementId>> cases[] = {
+        {{5, 5}, imgCollapse},      {{0, 0}, imgCollapse},
+        {{9.9, 9.9}, imgCollapse},  {{10, 5}, Image1},
+        {{17, 3}, imgMinimise},     {{32, 9}, imgClose},
+        {{50, 20}, Image1},         {{66, 44}, Image1},
+        {{64, 45}, Image2},         {{66, 45}, std::nullopt},
+        {{64, 66}, Image2},         {{65, 50}, std::nullopt},  // description band: a shape
+        {{70, 10}, lblHeadline},    {{600, 40}, std::nullopt}, // headline band: a shape
+        {{1279, 66}, std::nullopt},
+    };
+    for (const auto& [point, expected] : cases) {
+        EXPECT_EQ(model.hitTest(point.first, point.second), expected)
+            << point.first << ", " << point.second;
+    }
+    model.setVisible(imgCollapse, false);
+    model.setVisible(imgExpand, true);
+    EXPECT_EQ(model.hitTest(5, 5), imgExpand);
+}
+
+TEST(BarModel, LabelsSizeThemselvesAndChangesAdvanceTheRevision) {
+    FakeTextMeasurer text;
+    BarModel model(text);
+    const auto before = model.revision();
+    model.setFont(ElementId::lblHeadline, FontSpec{"Arial", 10, false});
+    model.setCaption(ElementId::lblHeadline, "A && B"); // shows as "A & B": 5 characters
+    EXPECT_DOUBLE_EQ(model[ElementId::lblHeadline].width, 5 * 6.0);
+    EXPECT_DOUBLE_EQ(model[ElementId::lblHeadline].height, 20);
+    const auto after = model.revision();
+    EXPECT_GT(after, before);
+    model.setCaption(ElementId::lblHeadline, "A && B");
+    model.setFill(ElementId::shpHeadline, model[ElementId::shpHeadline].fill);
+    EXPECT_EQ(model.revision(), after) << "setting a value it has changes nothing";
+}
+
+TEST(BarScheme, StartUpColoursAndHeadlineStrip) {
+    FakeTextMeasurer text;
+    BarModel model(text);
+    BarScheme scheme;
+    applyColourScheme(scheme, model);
+    setFontNames(scheme);
+    fitHeadlineStrip(model, 1280);
+    EXPECT_EQ(scheme.BarColour, rgb(15, 32, 63));
+    EXPECT_EQ(scheme.HeadlineFontName, "D4 Urodovov");
+    EXPECT_EQ(scheme.DescriptionFontName, "Arial");
+    EXPECT_EQ(model[ElementId::shpHeadlineBack].fill, rgb(15, 32, 63));
+    EXPECT_EQ(model[ElementId::lblHeadline].back, rgb(15, 32, 63));
+    EXPECT_EQ(model[ElementId::shpDescription].fill, rgb(20, 56, 104));
+    EXPECT_EQ(model.background(), rgb(20, 56, 104));
+    EXPECT_EQ(model[ElementId::shpHeadlineBack].width, 1215);
+    EXPECT_EQ(model[ElementId::lblHeadline].left, 65);
+    EXPECT_EQ(model[ElementId::lblDescription].left, 65);
+}
+
+class Controls : public ::testing::Test {
+  protected:
+    Controls() {
+        app.area = PixelRect{60, 0, 1280, 994}; // a 60 px taskbar on the left, 30 px at the bottom
+        workArea.GetWorkArea(app);
+        bar.move(workArea.WorkAreaLeft(), workArea.dockedTop(1005), workArea.WorkAreaWidth(), 1005);
+    }
+    void dragBy(std::int32_t dx, std::int32_t dy) {
+        bar.drag = [dx, dy](FakeBarWindow& w) { w.move(w.x + dx, w.y + dy, w.w, w.h); };
+        controls.Form_MouseDown();
+    }
+
+    test::FakeAppServices app;
+    FakeTextMeasurer text;
+    BarModel model{text};
+    FakeBarWindow bar;
+    WorkArea workArea;
+    SettingsValues settings{true, 6, 12, true, true};
+    std::vector<std::string> commands;
+    BarControls controls{bar, model, workArea, settings,
+                         BarControls::Commands{[this] { commands.push_back("settings"); },
+                                               [this] { commands.push_back("home"); },
+                                               [this] { commands.push_back("test"); },
+                                               [this] { commands.push_back("unload"); }}};
+};
+
+TEST_F(Controls, DragSnapsEachEdgeWithinTenPixels) {
+    const std::int32_t dockedLeft = 900;
+    const std::int32_t dockedTop = (994 - 67) * 15;
+    struct Case {
+        std::int32_t dx, dy;
+        std::int32_t left, top;
+    };
+    const Case cases[] = {
+        {150, 0, dockedLeft, dockedTop},           // 10 px right: snaps
+        {-150, 0, dockedLeft, dockedTop},          // 10 px left: snaps
+        {165, 0, dockedLeft + 165, dockedTop},     // 11 px: stays
+        {0, -150, dockedLeft, dockedTop},          // 10 px above: snaps down
+        {0, 150, dockedLeft, dockedTop},           // 10 px below: snaps up
+        {0, -165, dockedLeft, dockedTop - 165},    // 11 px above: stays
+        {3000, 100, dockedLeft + 3000, dockedTop}, // far right, near the bottom: snaps down only
+        {45, -4500, dockedLeft, dockedTop - 4500}, // near the left, far up: snaps left only
+    };
+    for (const Case& c : cases) {
+        bar.move(dockedLeft, dockedTop, bar.w, bar.h);
+        dragBy(c.dx, c.dy);
+        EXPECT_EQ(bar.x, c.left) << c.dx << ", " << c.dy;
+        EXPECT_EQ(bar.y, c.top) << c.dx << ", " << c.dy;
+    }
+}
+
+TEST_F(Controls, APressDoesNothingWhenTheBarMayNotMove) {
+    settings.Moveable = false;
+    dragBy(3000, -3000);
+    EXPECT_EQ(bar.x, 900);
+    controls.Form_MouseMove();
+    EXPECT_EQ(bar.pointer, MousePointer::Default);
+    settings.Moveable = true;
+    controls.Form_MouseMove();
+    EXPECT_EQ(bar.pointer, MousePointer::SizeAll);
+}
+
+TEST_F(Controls, CollapseAndExpand) {
+    controls.imgCollapse_Click();
+    EXPECT_TRUE(controls.Collapsed());
+    EXPECT_EQ(bar.w, 975);
+    EXPECT_EQ(bar.x, 900);
+    EXPECT_FALSE(model[ElementId::imgCollapse].visible);
+    EXPECT_TRUE(model[ElementId::imgExpand].visible);
+    controls.imgCollapse_Click(); // a second collapse changes nothing
+    EXPECT_EQ(bar.w, 975);
+
+    controls.imgExpand_Click();
+    EXPECT_FALSE(controls.Collapsed());
+    EXPECT_EQ(bar.w, (1280 - 60) * 15);
+    EXPECT_TRUE(model[ElementId::imgCollapse].visible);
+    EXPECT_FALSE(model[ElementId::imgExpand].visible);
+}
+
+TEST_F(Controls, ButtonsLogoPlateAndTheTestKey) {
+    controls.imgMinimise_Click();
+    EXPECT_EQ(bar.state, WindowState::Minimised);
+    controls.Image1_MouseDown();
+    controls.Image2_MouseDown();
+    controls.imgClose_Click();
+    const std::pair<std::int16_t, std::int16_t> keys[] = {
+        {112, 7}, {112, 6}, {112, 3}, {112, 5}, {112, 0}, {113, 7}, {112, 15},
+    };
+    for (const auto& [code, shift] : keys) {
+        controls.Form_KeyUp(code, shift);
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"settings", "home", "unload", "test"}));
+}
+
+class Wipe : public ::testing::Test {
+  protected:
+    Wipe() {
+        scheme.BarColour = rgb(15, 32, 63);
+        wipe.createTimer(clock);
+        wipe.TimerAnim()->onTick([this](std::int32_t) {
+            ++ticks;
+            wipe.TimerAnim_Timer(breaking);
+        });
+    }
+    /// Covers set back over a band of `bandWidth` x `bandHeight`, then the wipe to its end.
+    int run(double bandWidth, double bandHeight) {
+        using enum ElementId;
+        model.setLeft(shpHeadline, 65);
+        model.setTop(shpHeadline, 0);
+        model.setWidth(shpHeadline, bandWidth);
+        model.setHeight(shpHeadline, bandHeight);
+        model.setLeft(shpDescription, 65);
+        model.setTop(shpDescription, bandHeight);
+        model.setWidth(shpDescription, bandWidth);
+        model.setHeight(shpDescription, 67 - bandHeight + 5);
+        model.setFill(shpHeadline, rgb(1, 2, 3));
+        ticks = 0;
+        wipe.switchOn();
+        clock.advance(5000);
+        return ticks;
+    }
+
+    test::VirtualClock clock;
+    FakeTextMeasurer text;
+    BarModel model{text};
+    BarScheme scheme;
+    RevealWipe wipe{model, scheme};
+    bool breaking = false;
+    int ticks = 0;
+};
+
+TEST_F(Wipe, FinishesWhenBothCoversAreOnePixel) {
+    struct Case {
+        double width, height;
+        int ticks;
+        double headlineTop, descriptionLeft;
+    };
+    const Case cases[] = {
+        {1215, 46, 31, 31 * 4, 65 + 31 * 40}, // the design band on a 1280 px work area
+        {1215, 44, 31, 31 * 4, 65 + 31 * 40}, // a band height that is a multiple of 4
+        {30, 46, 12, 12 * 4, 65 + 12 * 40},   // a cover under 40 px drops to 1 at once
+        {1, 1, 1, 4, 105},                    // both finished already: one tick ends it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.width, c.height), c.ticks) << c.width << " x " << c.height;
+        EXPECT_EQ(model[ElementId::shpHeadline].height, 1);
+        EXPECT_EQ(model[ElementId::shpDescription].width, 1);
+        EXPECT_EQ(model[ElementId::shpHeadline].top, c.headlineTop);
+        EXPECT_EQ(model[ElementId::shpDescription].left, c.descriptionLeft);
+        EXPECT_FALSE(wipe.TimerAnim()->enabled());
+    }
+}
+
+TEST_F(Wipe, TheHeadlineCoverEndsWhiteOnlyInBreakingNews) {
+    run(1215, 46);
+    EXPECT_EQ(model[ElementId::shpHeadline].fill, rgb(15, 32, 63));
+    breaking = true;
+    run(1215, 46);
+    EXPECT_EQ(model[ElementId::shpHeadline].fill, kWhite);
+}
+
+} // namespace
+} // namespace ticker
