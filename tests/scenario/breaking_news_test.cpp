@@ -1,0 +1,228 @@
+#include "tests/support/test_ticker.h"
+
+#include <gtest/gtest.h>
+
+namespace ticker {
+namespace {
+
+using test::numberedStories;
+using test::rssFeed;
+using test::Story;
+using test::TestTicker;
+using test::writeFile;
+
+constexpr std::int64_t kSecond = 1000;
+constexpr Colour kBar = rgb(15, 32, 63);
+
+/// A running ticker whose feed gets a new top story "Quake" before the download at 31 s.
+class Breaking : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        writeFile(t.file("settings.ini"),
+                  "[Settings]\r\nTopStoryHold=10\r\nAltHeadlines=5\r\n" + extra);
+        t.http.serve(rssFeed(numberedStories(6)));
+        t.start();
+        t.run(100);
+    }
+    void newTopStory(const std::string& title = "Quake hits the coast") {
+        auto stories = numberedStories(6);
+        stories.insert(stories.begin(), Story{title, "http://news.test/quake", "Tremors felt"});
+        t.http.serve(rssFeed(stories));
+    }
+    const TickerState& state() const { return t.main->ticker().state(); }
+    const Element& el(ElementId id) const { return t.element(id); }
+
+    std::string extra;
+    TestTicker t;
+};
+
+TEST_F(Breaking, ANewTopStoryStartsWithTheBannerThenAlternates) {
+    t.bar.state = WindowState::Minimised;
+    t.click(5, 5); // collapse
+    ASSERT_TRUE(t.main->controls().Collapsed());
+    newTopStory();
+    t.run(31 * kSecond - 100);
+
+    EXPECT_TRUE(state().BreakingNews);
+    EXPECT_EQ(t.sound.played.size(), 1u);
+    EXPECT_EQ(t.bar.state, WindowState::Normal);
+    EXPECT_FALSE(t.main->controls().Collapsed());
+    EXPECT_EQ(t.bar.w, 1280 * 15);
+    EXPECT_TRUE(el(ElementId::imgCollapse).visible);
+    EXPECT_FALSE(el(ElementId::imgExpand).visible);
+    EXPECT_EQ(t.bar.title, "Vornic News: Top Story: Quake hits the coast");
+
+    EXPECT_EQ(t.headline(), "BREAKING NEWS");
+    EXPECT_EQ(t.description(), "Quake hits the coast");
+    EXPECT_EQ(el(ElementId::lblHeadline).fore, kBar);
+    EXPECT_EQ(el(ElementId::lblHeadline).back, kWhite);
+    EXPECT_EQ(el(ElementId::shpHeadlineBack).fill, kWhite);
+
+    // The timer restarted: the story phase follows one full interval later.
+    const std::int64_t started = t.clock.now() - (t.clock.now() % 1000);
+    t.clock.advanceUntil([&] { return t.headline() != "BREAKING NEWS"; }, 60 * kSecond);
+    EXPECT_EQ(t.clock.now() - started, 5 * kSecond);
+    EXPECT_EQ(t.headline(), "QUAKE HITS THE COAST");
+    EXPECT_EQ(t.description(), "Tremors felt");
+    EXPECT_EQ(el(ElementId::shpHeadlineBack).fill, kWhite);
+
+    t.clock.advanceUntil([&] { return t.headline() == "BREAKING NEWS"; }, 60 * kSecond);
+    EXPECT_EQ(t.description(), "Quake hits the coast");
+    EXPECT_EQ(t.sound.played.size(), 1u);
+}
+
+TEST_F(Breaking, TheHeadlineCoverTurnsWhiteAfterTheFirstBreakingStep) {
+    newTopStory();
+    t.run(31 * kSecond);
+    EXPECT_EQ(el(ElementId::shpHeadline).fill, kBar)
+        << "the first step is covered in the bar colour";
+    t.run(2 * kSecond);
+    EXPECT_EQ(el(ElementId::shpHeadline).fill, kWhite);
+}
+
+TEST_F(Breaking, EndsAtTheFirstLaterDownloadOutsideTheWindow) {
+    newTopStory();
+    t.run(31 * kSecond);
+    ASSERT_TRUE(state().BreakingNews);
+    t.run(268 * kSecond);
+    EXPECT_TRUE(state().BreakingNews) << "no download in between";
+    t.run(1 * kSecond);
+    EXPECT_FALSE(state().BreakingNews);
+    EXPECT_EQ(t.headline(), "STORY 1") << "the rotation goes on with item 1";
+    EXPECT_EQ(state().CurrentHeadline, 2);
+    EXPECT_EQ(el(ElementId::shpHeadlineBack).fill, kBar);
+    EXPECT_EQ(el(ElementId::lblHeadline).fore, kWhite);
+}
+
+TEST_F(Breaking, AStoryFoundAtCount300EndsAtCount331) {
+    t.run(299 * kSecond);
+    newTopStory();
+    t.run(1 * kSecond);
+    ASSERT_TRUE(state().BreakingNews);
+    t.run(31 * kSecond);
+    EXPECT_FALSE(state().BreakingNews);
+}
+
+TEST_F(Breaking, WithoutTimeServerAnswersItGoesOn) {
+    newTopStory();
+    t.run(31 * kSecond);
+    t.timeServerSilent = true;
+    t.run(700 * kSecond);
+    EXPECT_TRUE(state().BreakingNews);
+    t.timeServerSilent = false;
+    t.run(300 * kSecond);
+    EXPECT_FALSE(state().BreakingNews);
+}
+
+TEST_F(Breaking, TheSameTopStoryNeverStartsIt) {
+    t.run(700 * kSecond);
+    EXPECT_FALSE(state().BreakingNews);
+    EXPECT_EQ(state().TopStoryFirstSeen, 0);
+    EXPECT_TRUE(t.sound.played.empty());
+}
+
+TEST_F(Breaking, AStoryAfterNoNewsIsBreaking) {
+    TestTicker empty;
+    empty.http.serve(rssFeed({}));
+    empty.start();
+    empty.run(100);
+    ASSERT_EQ(empty.headline(), "NO NEWS");
+    empty.http.serve(rssFeed(numberedStories(2)));
+    empty.run(31 * kSecond);
+    EXPECT_TRUE(empty.main->ticker().state().BreakingNews);
+}
+
+TEST_F(Breaking, TheHiddenKeyForcesATestDownload) {
+    t.run(10 * kSecond);
+    t.main->keyUp(112, 6); // Ctrl + Alt + F1: nothing
+    EXPECT_FALSE(state().BreakingNews);
+    const auto fetches = t.http.urls.size();
+    t.main->keyUp(112, 7);
+    EXPECT_EQ(t.http.urls.size(), fetches + 1);
+    EXPECT_TRUE(state().BreakingNews);
+    EXPECT_EQ(t.headline(), "BREAKING NEWS");
+    EXPECT_EQ(t.sound.played.size(), 1u);
+    EXPECT_EQ(t.main->schedule().DownloadTickCount(), 0);
+
+    // A second test download inside the window: no second alert and no restart.
+    t.run(2 * kSecond);
+    const auto nextStep = t.clock.now() + 3 * kSecond;
+    t.main->keyUp(112, 7);
+    EXPECT_TRUE(state().BreakingNews);
+    EXPECT_EQ(t.sound.played.size(), 1u);
+    t.clock.advanceUntil([&] { return t.headline() != "BREAKING NEWS"; }, 60 * kSecond);
+    EXPECT_EQ(t.clock.now(), nextStep);
+
+    // The count restarted at the second key (12.1 s): the next download is its 31st tick.
+    std::vector<std::int64_t> fetchTimes;
+    t.http.duringFetch = [&] { fetchTimes.push_back(t.clock.now()); };
+    t.run(40 * kSecond);
+    EXPECT_EQ(fetchTimes, std::vector<std::int64_t>{43 * kSecond});
+    EXPECT_FALSE(state().BreakingNews);
+}
+
+TEST_F(Breaking, TheHiddenKeyBeforeTheFirstDownloadActsAsTheFirstDownload) {
+    TestTicker quiet;
+    quiet.timeServerSilent = true;
+    quiet.http.serve(rssFeed(numberedStories(3)));
+    quiet.start();
+    quiet.run(3 * kSecond);
+    quiet.main->keyUp(112, 7);
+    EXPECT_FALSE(quiet.main->ticker().state().FirstDownloadPending);
+    EXPECT_FALSE(quiet.main->ticker().state().BreakingNews);
+    EXPECT_EQ(quiet.headline(), "STORY 1");
+}
+
+class BreakingQuiet : public Breaking {
+  protected:
+    BreakingQuiet() { extra = "BreakingNewsSFX=False\r\n"; }
+};
+
+TEST_F(BreakingQuiet, NoAlertWithTheSoundOff) {
+    newTopStory();
+    t.run(31 * kSecond);
+    EXPECT_TRUE(state().BreakingNews);
+    EXPECT_TRUE(t.sound.played.empty());
+}
+
+TEST_F(Breaking, AClickOpensTheStoryOnShow) {
+    // Outside breaking news: the item the last step showed.
+    t.click(80, 20); // item 0
+    t.run(10 * kSecond);
+    t.click(80, 20); // item 1
+    t.run(10 * kSecond);
+    t.click(80, 20); // item 3, the index at 4
+    t.run(5 * kSecond);
+    ASSERT_EQ(state().CurrentHeadline, 0);
+    t.click(80, 20);                      // item 4, the index wrapped to 0
+    t.click(300, 60);                     // the description does nothing
+    t.click(80, 20, mouse_button::Right); // nor does the right button
+    EXPECT_EQ(t.shell.opened,
+              (std::vector<std::string>{"http://news.test/1", "http://news.test/2",
+                                        "http://news.test/4", "http://news.test/5"}));
+    // In breaking news: the top story, whatever is on show.
+    newTopStory();
+    t.run(6 * kSecond);
+    ASSERT_TRUE(state().BreakingNews);
+    t.click(80, 20);
+    t.run(5 * kSecond);
+    t.click(80, 20);
+    EXPECT_EQ(t.shell.opened.size(), 6u);
+    EXPECT_EQ(t.shell.opened[4], "http://news.test/quake");
+    EXPECT_EQ(t.shell.opened[5], "http://news.test/quake");
+}
+
+TEST(Links, OnlyWebAddressesAreOpened) {
+    TestTicker t;
+    t.http.serve(rssFeed(
+        {{"Local", "file:///etc/passwd", "x"}, {"Web", "https://ok.test/a?b=1&#038;c=2", "y"}}));
+    t.start();
+    t.run(100);
+    t.click(80, 20);
+    t.run(12 * kSecond);
+    t.click(80, 20);
+    EXPECT_EQ(t.shell.opened, std::vector<std::string>{"https://ok.test/a?b=1&&c=2"});
+}
+
+} // namespace
+} // namespace ticker
