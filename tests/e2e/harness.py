@@ -1,0 +1,511 @@
+"""One harness for the ticker's end-to-end tests.
+
+A `Desktop` is a private X server (Xvfb, with a work area set on its root window),
+a private PulseAudio server with a null sink that can be recorded, a scriptable
+feed server and Daytime server on 127.0.0.1, and a home folder with its own XDG
+folders and a recording browser. `Desktop.start_ticker()` copies the ticker into a
+fresh program folder and starts it there. Tests wait for events with deadlines,
+never for fixed sleeps.
+"""
+
+import array
+import ctypes
+import ctypes.util
+import datetime
+import http.server
+import os
+import shutil
+import signal
+import socket
+import socketserver
+import subprocess
+import tempfile
+import threading
+import time
+
+BINARY = os.environ.get("TICKER_E2E_BINARY", "")
+NEWS_PORT = int(os.environ.get("TICKER_E2E_NEWS_PORT", "47801"))
+TIME_PORT = int(os.environ.get("TICKER_E2E_TIME_PORT", "47813"))
+ARTIFACTS = os.environ.get("TICKER_E2E_ARTIFACTS", "")
+
+BAR_HEIGHT = 67
+
+
+def wait_for(condition, timeout, interval=0.05, what="condition"):
+    """Polls `condition` until it returns something true; returns that, or raises."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+# --- the feed server ---------------------------------------------------------------------------
+
+def rss_feed(stories):
+    """A feed in the four-line layout: "<item>", title, link and description lines."""
+    lines = ['<?xml version="1.0" encoding="ISO-8859-1"?>', '<rss version="2.0">', "<channel>",
+             "<title>Vornic News</title>"]
+    for title, link, description in stories:
+        lines += ["<item>", f"<title>{title}</title>", f"<link>{link}</link>",
+                  f"<description>{description}</description>", "</item>"]
+    lines += ["</channel>", "</rss>", ""]
+    return "\n".join(lines).encode("latin-1")
+
+
+class FeedServer:
+    """HTTP on 127.0.0.1: serves `body` at /news/rss.php with `status`; `mode` may be
+    "normal", "silent" (accepts, never answers) or "slow" (answers after `delay` s)."""
+
+    def __init__(self, port=NEWS_PORT):
+        self.port = port
+        self.body = rss_feed([])
+        self.status = 200
+        self.mode = "normal"
+        self.delay = 0.0
+        self.requests = []
+        self._server = None
+        self._stop = threading.Event()
+
+    def start(self):
+        feed = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                feed.requests.append((time.monotonic(), self.path))
+                if feed.mode == "silent":
+                    feed._stop.wait(60)
+                    return
+                if feed.mode == "slow":
+                    feed._stop.wait(feed.delay)
+                if self.path != "/news/rss.php":
+                    self.send_error(404)
+                    return
+                self.send_response(feed.status)
+                self.send_header("Content-Type", "application/rss+xml")
+                self.send_header("Content-Length", str(len(feed.body)))
+                self.end_headers()
+                self.wfile.write(feed.body)
+
+            def log_message(self, *args):
+                pass
+
+        class Server(http.server.ThreadingHTTPServer):
+            allow_reuse_address = True
+            daemon_threads = True
+
+        self._stop.clear()
+        self._server = Server(("127.0.0.1", self.port), Handler)
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        if self._server:
+            self._stop.set()
+            self._server.shutdown()
+            self._server.server_close()
+            self._server = None
+
+    def serve(self, stories):
+        self.body = rss_feed(stories)
+        self.status = 200
+        self.mode = "normal"
+
+
+def nist_line(when=None):
+    """The national time service's Daytime line for `when` (UTC, default now)."""
+    when = when or datetime.datetime.now(datetime.timezone.utc)
+    mjd = (when.date() - datetime.date(1858, 11, 17)).days
+    return (f"\n{mjd:05d} {when:%y-%m-%d %H:%M:%S} 00 0 0 350.0 UTC(NIST) * \n").encode("ascii")
+
+
+class DaytimeServer:
+    """Daytime (RFC 867) on 127.0.0.1: every connection gets `reply()` (default: the real
+    UTC time in the fixed-column line) and is closed; `silent` keeps it open without a word."""
+
+    def __init__(self, port=TIME_PORT):
+        self.port = port
+        self.reply = nist_line
+        self.silent = False
+        self.connections = 0
+        self._server = None
+
+    def start(self):
+        daytime = self
+
+        class Handler(socketserver.BaseRequestHandler):
+            def handle(self):
+                daytime.connections += 1
+                if daytime.silent:
+                    self.request.settimeout(30)
+                    try:
+                        self.request.recv(1)
+                    except OSError:
+                        pass
+                    return
+                self.request.sendall(daytime.reply())
+
+        class Server(socketserver.ThreadingTCPServer):
+            allow_reuse_address = True
+            daemon_threads = True
+
+        self._server = Server(("127.0.0.1", self.port), Handler)
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        if self._server:
+            self._server.shutdown()
+            self._server.server_close()
+            self._server = None
+
+
+# --- pictures ------------------------------------------------------------------------------------
+
+class Picture:
+    """A screenshot as RGB pixels."""
+
+    def __init__(self, width, height, pixels, path):
+        self.width, self.height, self.pixels, self.path = width, height, pixels, path
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def region(self, x, y, w, h):
+        """The pixels of a rectangle, as a bytes object (for comparing regions)."""
+        rows = []
+        for row in range(y, y + h):
+            i = (row * self.width + x) * 3
+            rows.append(bytes(self.pixels[i:i + w * 3]))
+        return b"".join(rows)
+
+    def count(self, colour, x, y, w, h):
+        return sum(1 for yy in range(y, y + h) for xx in range(x, x + w) if self.at(xx, yy) == colour)
+
+
+def parse_ppm(data):
+    parts, pos = [], 0
+    while len(parts) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        parts.append(data[pos:end])
+        pos = end
+    pos += 1
+    assert parts[0] == b"P6" and parts[3] == b"255", parts
+    return int(parts[1]), int(parts[2]), data[pos:]
+
+
+# --- X11 through the C library, for what the command-line tools cannot do -----------------------
+
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def send_wm_delete(display_name, window):
+    """Asks `window` to close as a window manager does (WM_DELETE_WINDOW)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display_name}")
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+# --- the desktop ---------------------------------------------------------------------------------
+
+class Desktop:
+    """A private desktop for one test: X server, sound server, servers, home folder."""
+
+    def __init__(self, width=1280, height=1024, workarea=None, sound=True):
+        self.width, self.height = width, height
+        self.workarea = workarea or (0, 0, width, height)
+        self.want_sound = sound
+        self.root = tempfile.mkdtemp(prefix="ticker-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.app_dir = os.path.join(self.root, "app")
+        self.runtime = os.path.join(self.root, "runtime")
+        self.browser_log = os.path.join(self.root, "browser.log")
+        self.feed = FeedServer()
+        self.daytime = DaytimeServer()
+        self._processes = []
+        self.xvfb = None
+        self.display = None
+        self.sink = "ticker_sink"
+        self.ticker = None
+        self.shots = 0
+        self.starts = 0
+
+    # setting up and tearing down
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def start(self):
+        for d in (self.home, self.app_dir, os.path.join(self.home, ".config"),
+                  os.path.join(self.home, ".local", "share"), os.path.join(self.home, ".cache")):
+            os.makedirs(d, exist_ok=True)
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+        browser = os.path.join(self.root, "browser")
+        with open(browser, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.browser_log}"\n')
+        os.chmod(browser, 0o755)
+        self._start_x()
+        if self.want_sound:
+            self._start_sound()
+        self.feed.start()
+        self.daytime.start()
+
+    def stop(self):
+        if self.ticker and self.ticker.poll() is None:
+            self.ticker.kill()
+            self.ticker.wait()
+        for p in reversed(self._processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.feed.stop()
+        self.daytime.stop()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "SDL_"))}
+        env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "DISPLAY": self.display,
+            "BROWSER": os.path.join(self.root, "browser"),
+            "PULSE_SERVER": f"unix:{self.runtime}/pulse/native",
+            "PULSE_SINK": self.sink,
+            "LANG": "C.UTF-8",
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def _spawn(self, args, **kwargs):
+        p = subprocess.Popen(args, env=self.env() if self.display else None, **kwargs)
+        self._processes.append(p)
+        return p
+
+    def _start_x(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.width}x{self.height}x24",
+             "-noreset", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._processes.append(self.xvfb)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.set_workarea(*self.workarea)
+        # Xvfb's keymap turns Ctrl+Alt+F1 into a console switch: make F1 a plain F1.
+        self.x(["xmodmap", "-e", "keycode 67 = F1"])
+
+    def set_workarea(self, x, y, w, h):
+        """Sets the root window's _NET_WORKAREA, as a desktop with docked bars does."""
+        self.workarea = (x, y, w, h)
+        self.x(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                f"{x}, {y}, {w}, {h}"])
+
+    def _start_sound(self):
+        config = os.path.join(self.root, "pulse.pa")
+        with open(config, "w") as f:
+            f.write(f"load-module module-null-sink sink_name={self.sink}\n"
+                    f"set-default-sink {self.sink}\n"
+                    "load-module module-native-protocol-unix auth-anonymous=1\n")
+        self._spawn(["pulseaudio", "-n", "-F", config, "--exit-idle-time=-1", "--daemonize=no",
+                     "--log-target=stderr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: subprocess.run(["pactl", "info"], env=self.env(), capture_output=True)
+                 .returncode == 0, 15, what="the sound server")
+
+    # running commands on the desktop
+
+    def x(self, args, check=True, timeout=15):
+        """Runs an X client on this desktop; returns its standard output."""
+        result = subprocess.run(args, env=self.env(), capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{args} failed: {result.stderr.decode(errors='replace')}")
+        return result.stdout.decode(errors="replace")
+
+    # the ticker
+
+    def start_ticker(self, settings=None):
+        """Copies the ticker into the program folder (with `settings.ini` text when given)
+        and starts it; returns the process."""
+        exe = os.path.join(self.app_dir, "vornic-ticker")
+        if not os.path.exists(exe):
+            shutil.copy2(BINARY, exe)
+        if settings is not None:
+            with open(self.app_file("settings.ini"), "wb") as f:
+                f.write(settings.encode("latin-1"))
+        self.starts += 1
+        self.ticker_log = open(os.path.join(self.root, f"ticker-{self.starts}.log"), "wb")
+        process = subprocess.Popen([exe], env=self.env(), cwd=self.root,
+                                   stdout=self.ticker_log, stderr=subprocess.STDOUT)
+        if self.ticker is None or self.ticker.poll() is not None:
+            self.ticker = process
+        return process
+
+    def app_file(self, name):
+        return os.path.join(self.app_dir, name)
+
+    def read_app_file(self, name):
+        with open(self.app_file(name), "rb") as f:
+            return f.read()
+
+    def windows(self, pid=None):
+        pid = pid or self.ticker.pid
+        out = self.x(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
+        return [int(w) for w in out.split()]
+
+    def bar_window(self, timeout=10):
+        """The bar's window id, once it is shown."""
+        return wait_for(lambda: next(iter(self.windows()), None), timeout, what="the bar window")
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        out = self.x(["xwininfo", "-id", str(window)])
+        values = {}
+        for line in out.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                values["Width"], values["Height"])
+
+    def title(self, window):
+        return self.x(["xdotool", "getwindowname", str(window)]).rstrip("\n")
+
+    def screenshot(self, name=None):
+        """The whole screen now. Kept in the artifacts folder when one is set."""
+        data = subprocess.run(["import", "-display", self.display, "-window", "root", "ppm:-"],
+                              capture_output=True, check=True, timeout=30).stdout
+        width, height, pixels = parse_ppm(data)
+        path = None
+        if ARTIFACTS:
+            os.makedirs(ARTIFACTS, exist_ok=True)
+            self.shots += 1
+            path = os.path.join(ARTIFACTS, name or f"shot-{self.shots}.png")
+            subprocess.run(["convert", "ppm:-", path], input=data, check=True)
+        return Picture(width, height, pixels, path)
+
+    def click(self, x, y, button=1):
+        self.x(["xdotool", "mousemove", str(x), str(y)])
+        self.x(["xdotool", "click", str(button)])
+
+    def drag(self, x0, y0, x1, y1, steps=10):
+        self.x(["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"])
+        for i in range(1, steps + 1):
+            self.x(["xdotool", "mousemove", str(x0 + (x1 - x0) * i // steps),
+                    str(y0 + (y1 - y0) * i // steps)])
+        self.x(["xdotool", "mouseup", "1"])
+
+    def key(self, window, keys):
+        self.x(["xdotool", "key", "--window", str(window), keys])
+
+    def close_window(self, window):
+        send_wm_delete(self.display, window)
+
+    def opened_links(self):
+        if not os.path.exists(self.browser_log):
+            return []
+        with open(self.browser_log) as f:
+            return f.read().splitlines()
+
+    # sound
+
+    def record(self):
+        """Starts recording the null sink; returns a `Recording`."""
+        return Recording(self)
+
+
+class Recording:
+    """The null sink's output as signed 16-bit stereo at 44.1 kHz."""
+
+    RATE = 44100
+
+    def __init__(self, desktop):
+        self.path = os.path.join(desktop.root, f"rec-{time.monotonic_ns()}.raw")
+        self.file = open(self.path, "wb")
+        self.process = subprocess.Popen(
+            ["parec", "-d", f"{desktop.sink}.monitor", "--raw", "--format=s16le", "--rate=44100",
+             "--channels=2", "--latency-msec=20"], env=desktop.env(), stdout=self.file)
+
+    def stop(self):
+        self.process.send_signal(signal.SIGINT)
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        self.file.close()
+        samples = array.array("h")
+        with open(self.path, "rb") as f:
+            data = f.read()
+        samples.frombytes(data[: len(data) // 4 * 4])
+        return samples
+
+    @staticmethod
+    def loud_seconds(samples, threshold=500, window=0.05):
+        """How many seconds of the recording are not silent, in 50 ms windows."""
+        size = int(Recording.RATE * window) * 2
+        loud = 0
+        for start in range(0, len(samples) - size + 1, size):
+            if max(abs(s) for s in samples[start:start + size]) > threshold:
+                loud += 1
+        return loud * window

@@ -1,0 +1,77 @@
+"""The built ticker on a real X server: docking, its files, one copy only, closing."""
+
+import hashlib
+import os
+import subprocess
+import time
+import unittest
+
+from harness import BAR_HEIGHT, Desktop, wait_for
+
+RESOURCE_WAV = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "sounds",
+                            "breakingnews.wav")
+DEFAULT_SETTINGS = (b"[Settings]\r\nStartup=True\r\nAltHeadlines=6\r\nTopStoryHold=12\r\n"
+                    b"Moveable=True\r\nBreakingNewsSFX=True\r\n")
+
+
+def snapshot(folder):
+    """Every file under `folder` with its size and checksum."""
+    files = {}
+    for base, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(base, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
+    return files
+
+
+class Foundation(unittest.TestCase):
+    def test_first_start_docks_the_bar_and_writes_its_files(self):
+        with Desktop(1024, 768, workarea=(0, 0, 1024, 738)) as d:
+            d.daytime.silent = True  # no download: only start-up is looked at here
+            d.start_ticker()
+            bar = d.bar_window()
+            wait_for(lambda: d.geometry(bar) == (0, 738 - BAR_HEIGHT, 1024, BAR_HEIGHT), 10,
+                     what="the docked bar")
+
+            self.assertEqual(d.read_app_file("settings.ini"), DEFAULT_SETTINGS)
+            autostart = os.path.join(d.home, ".config", "autostart", "vornic-ticker.desktop")
+            with open(autostart) as f:
+                entry = f.read()
+            self.assertIn(f'Exec="{d.app_file("vornic-ticker")}"', entry)
+            with open(RESOURCE_WAV, "rb") as f:
+                self.assertEqual(d.read_app_file("breakingnewssfx.wav"), f.read())
+            self.assertEqual(len(d.read_app_file("breakingnewssfx.wav")), 802840)
+
+            shot = d.screenshot("foundation-bar.png")
+            self.assertEqual(shot.at(600, 738 - BAR_HEIGHT + 10), (15, 32, 63), "headline band")
+            self.assertEqual(shot.at(600, 738 - 5), (20, 56, 104), "description band")
+
+            # A second copy ends at once, shows no window and touches no file.
+            before = (snapshot(d.app_dir), snapshot(d.home))
+            start = time.monotonic()
+            second = d.start_ticker()
+            second.wait(5)
+            self.assertLess(time.monotonic() - start, 1.0)
+            self.assertEqual(d.windows(second.pid), [])
+            self.assertEqual((snapshot(d.app_dir), snapshot(d.home)), before)
+
+            # Closing as the system does ends the program and takes the alert file away.
+            d.close_window(bar)
+            d.ticker.wait(10)
+            self.assertFalse(os.path.exists(d.app_file("breakingnewssfx.wav")))
+            self.assertTrue(os.path.exists(d.app_file("settings.ini")))
+
+    def test_the_close_button_ends_the_program(self):
+        with Desktop(1280, 1024) as d:
+            d.daytime.silent = True
+            d.start_ticker()
+            bar = d.bar_window()
+            x, y, _, _ = wait_for(lambda: d.geometry(bar), 10)
+            d.click(x + 34, y + 4)
+            d.ticker.wait(10)
+            self.assertFalse(os.path.exists(d.app_file("breakingnewssfx.wav")))
+
+
+if __name__ == "__main__":
+    unittest.main()
