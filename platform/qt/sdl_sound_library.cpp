@@ -1,0 +1,224 @@
+#include "platform/qt/sdl_sound_library.h"
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace ticker {
+
+namespace {
+
+constexpr std::uint32_t kDefaultRate = 44100;
+/// Samples per device buffer: about 93 ms at 44.1 kHz. An alert may start that late; a
+/// shorter buffer runs dry on a busy machine and the sound breaks up.
+constexpr Uint16 kBufferFrames = 4096;
+/// Files and decoded clips beyond these sizes are refused rather than held in memory.
+constexpr std::uintmax_t kMaxFileBytes = 64 * 1024 * 1024;
+constexpr std::uint64_t kMaxSampleBytes = 256 * 1024 * 1024;
+
+struct WavBuffer {
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    WavBuffer() = default;
+    WavBuffer(const WavBuffer&) = delete;
+    WavBuffer& operator=(const WavBuffer&) = delete;
+    ~WavBuffer() { SDL_FreeWAV(samples); }
+};
+
+/// Reads `length` bytes (0: to the end) from `offset` of the file at `path`.
+std::int32_t readFileRange(const std::string& path, std::uint64_t offset, std::uint64_t length,
+                           std::string& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return sound_error::FileOpen;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        return sound_error::FileOpen;
+    }
+    if (offset > size) {
+        return sound_error::FileFormat;
+    }
+    const std::uint64_t available = size - offset;
+    const std::uint64_t wanted = (length == 0 || length > available) ? available : length;
+    if (wanted > kMaxFileBytes) {
+        return sound_error::Memory;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.seekg(static_cast<std::streamoff>(offset))) {
+        return sound_error::FileOpen;
+    }
+    bytes.resize(static_cast<std::size_t>(wanted));
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(wanted))) {
+        return sound_error::FileOpen;
+    }
+    return sound_error::Ok;
+}
+
+/// Decodes the WAV file in `bytes` into samples of the output's format.
+std::int32_t decodeWav(const std::string& bytes, const SDL_AudioSpec& output,
+                       std::vector<std::uint8_t>& samples) {
+    if (bytes.empty()) {
+        return sound_error::FileFormat;
+    }
+    SDL_RWops* const source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (source == nullptr) {
+        return sound_error::Memory;
+    }
+    SDL_AudioSpec wav{};
+    WavBuffer buffer;
+    if (SDL_LoadWAV_RW(source, 1, &wav, &buffer.samples, &buffer.length) == nullptr) {
+        return sound_error::FileFormat;
+    }
+
+    // One pass over the whole clip (an SDL_AudioStream would hold back its last samples).
+    SDL_AudioCVT cvt{};
+    const int built = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, output.format,
+                                        output.channels, output.freq);
+    if (built < 0) {
+        return sound_error::FileFormat;
+    }
+    const std::uint64_t workBytes =
+        static_cast<std::uint64_t>(buffer.length) * static_cast<std::uint64_t>(cvt.len_mult);
+    if (workBytes > kMaxSampleBytes) {
+        return sound_error::Memory;
+    }
+    samples.assign(buffer.samples, buffer.samples + buffer.length);
+    if (built == 0) {
+        return sound_error::Ok;
+    }
+    samples.resize(static_cast<std::size_t>(workBytes));
+    cvt.buf = samples.data();
+    cvt.len = static_cast<int>(buffer.length);
+    if (SDL_ConvertAudio(&cvt) != 0) {
+        return sound_error::Unknown;
+    }
+    samples.resize(static_cast<std::size_t>(cvt.len_cvt));
+    return sound_error::Ok;
+}
+
+} // namespace
+
+SdlSoundLibrary::~SdlSoundLibrary() {
+    closeOutput();
+}
+
+std::int32_t SdlSoundLibrary::record(std::int32_t code) {
+    lastError_ = code;
+    return code == sound_error::Ok ? 1 : 0;
+}
+
+std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
+                                        std::uint32_t /*flags*/, WindowBase* /*window*/,
+                                        const void* /*clsid*/) {
+    if (device_ != 0) {
+        return record(sound_error::AlreadyInitialised);
+    }
+    if (device != 1 && device != -1) {
+        return record(sound_error::Device);
+    }
+    // The names a sound server shows for the ticker's output.
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Vornic Desktop Ticker");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Breaking news alert");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return record(sound_error::Driver);
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(freq != 0 && freq <= 384000 ? freq : kDefaultRate);
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = kBufferFrames;
+    // No changes allowed: SDL converts to whatever the hardware takes, so every stream
+    // is decoded into exactly this format.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &output_, 0);
+    if (device_ == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return record(sound_error::Driver);
+    }
+    return record(sound_error::Ok);
+}
+
+std::uint32_t SdlSoundLibrary::BASS_StreamCreateFile(bool fromMemory, const std::string& path,
+                                                     std::uint64_t offset, std::uint64_t length,
+                                                     std::uint32_t /*flags*/) {
+    if (device_ == 0) {
+        return static_cast<std::uint32_t>(record(sound_error::NotInitialised));
+    }
+    if (fromMemory) {
+        return static_cast<std::uint32_t>(record(sound_error::Unknown));
+    }
+    std::string bytes;
+    if (const std::int32_t code = readFileRange(path, offset, length, bytes);
+        code != sound_error::Ok) {
+        return static_cast<std::uint32_t>(record(code));
+    }
+    std::vector<std::uint8_t> samples;
+    if (const std::int32_t code = decodeWav(bytes, output_, samples); code != sound_error::Ok) {
+        return static_cast<std::uint32_t>(record(code));
+    }
+    if (nextHandle_ == 0) {
+        nextHandle_ = 1;
+    }
+    const std::uint32_t handle = nextHandle_++;
+    streams_[handle] = std::move(samples);
+    record(sound_error::Ok);
+    return handle;
+}
+
+std::int32_t SdlSoundLibrary::BASS_ChannelPlay(std::uint32_t handle, bool restart) {
+    const auto stream = streams_.find(handle);
+    if (stream == streams_.end()) {
+        return record(sound_error::Handle);
+    }
+    // Still sounding: the queue holds the rest of this clip.
+    if (!restart && sounding_ == handle && SDL_GetQueuedAudioSize(device_) > 0) {
+        return record(sound_error::Ok);
+    }
+    SDL_ClearQueuedAudio(device_);
+    sounding_ = handle;
+    const std::vector<std::uint8_t>& samples = stream->second;
+    if (!samples.empty() &&
+        SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size())) != 0) {
+        return record(sound_error::Unknown);
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return record(sound_error::Ok);
+}
+
+std::int32_t SdlSoundLibrary::BASS_StreamFree(std::uint32_t handle) {
+    const auto stream = streams_.find(handle);
+    if (stream == streams_.end()) {
+        return record(sound_error::Handle);
+    }
+    if (sounding_ == handle) {
+        SDL_ClearQueuedAudio(device_);
+        sounding_ = 0;
+    }
+    streams_.erase(stream);
+    return record(sound_error::Ok);
+}
+
+std::int32_t SdlSoundLibrary::BASS_Free() {
+    if (device_ == 0) {
+        return record(sound_error::NotInitialised);
+    }
+    closeOutput();
+    return record(sound_error::Ok);
+}
+
+std::int32_t SdlSoundLibrary::BASS_ErrorGetCode() {
+    return lastError_;
+}
+
+void SdlSoundLibrary::closeOutput() {
+    streams_.clear();
+    sounding_ = 0;
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        device_ = 0;
+    }
+}
+
+} // namespace ticker

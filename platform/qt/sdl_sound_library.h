@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/sound_library.h"
+
+#include <SDL_audio.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ticker {
+
+/// The sound library over SDL2 audio. `BASS_Init` opens the default output device
+/// (device 1, or -1) as 16-bit stereo at the rate asked for; a stream is a WAV file
+/// decoded whole into that format when it is opened, and playing it queues its samples
+/// on the device, so the call returns at once and the clip plays to its end by itself.
+/// One stream sounds at a time: playing a stream stops another one that is sounding.
+///
+/// Error codes (`sound_error`), as `BASS_ErrorGetCode` reports them:
+/// * `Driver`: no audio driver could start, or the output device would not open (no
+///   sound hardware, no sound server);
+/// * `Device`: a device number other than 1 or -1;
+/// * `AlreadyInitialised`: `BASS_Init` while the output is open;
+/// * `NotInitialised`: opening a stream, or `BASS_Free`, while the output is closed;
+/// * `FileOpen`: the file is missing, not a plain file or cannot be read;
+/// * `FileFormat`: the bytes are not a WAV file SDL decodes, or the offset lies past
+///   the file's end;
+/// * `Memory`: the file, or its decoded samples, would be unreasonably large;
+/// * `Handle`: not a stream of this library (never made, or released already);
+/// * `Unknown`: `fromMemory` true, or SDL refusing the samples.
+class SdlSoundLibrary : public SoundLibrary {
+  public:
+    SdlSoundLibrary() = default;
+    /// Releases everything as `BASS_Free` does.
+    ~SdlSoundLibrary() override;
+
+    std::int32_t BASS_Init(std::int32_t device, std::uint32_t freq, std::uint32_t flags,
+                           WindowBase* window, const void* clsid) override;
+    std::uint32_t BASS_StreamCreateFile(bool fromMemory, const std::string& path,
+                                        std::uint64_t offset, std::uint64_t length,
+                                        std::uint32_t flags) override;
+    std::int32_t BASS_ChannelPlay(std::uint32_t handle, bool restart) override;
+    std::int32_t BASS_StreamFree(std::uint32_t handle) override;
+    std::int32_t BASS_Free() override;
+    std::int32_t BASS_ErrorGetCode() override;
+
+  private:
+    /// Records `code` as the outcome of the running call.
+    std::int32_t record(std::int32_t code);
+    void closeOutput();
+
+    SDL_AudioDeviceID device_ = 0;
+    SDL_AudioSpec output_{};
+    /// Each stream's samples, in the output's format.
+    std::map<std::uint32_t, std::vector<std::uint8_t>> streams_;
+    std::uint32_t nextHandle_ = 1;
+    /// The stream whose samples were queued last; 0 for none.
+    std::uint32_t sounding_ = 0;
+    std::int32_t lastError_ = sound_error::Ok;
+};
+
+} // namespace ticker

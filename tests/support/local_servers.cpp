@@ -1,0 +1,444 @@
+#include "tests/support/local_servers.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ticker::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kMaxRequestHead = 64 * 1024;
+constexpr std::chrono::milliseconds kRequestTimeout = 5s;
+/// How long a finished connection waits for its peer to read the last bytes and close.
+constexpr std::chrono::milliseconds kLingerTimeout = 5s;
+
+/// A socket bound to 127.0.0.1 on a port of the system's choice.
+int boundLoopbackSocket(std::uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw std::runtime_error("cannot make a socket");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot bind a socket on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+/// Polls `fd` for `events` and the wake pipe; the events of `fd`, 0 on time-out, -1
+/// when the server stops.
+int pollWithWake(int fd, short events, int wake, std::chrono::milliseconds timeout) {
+    pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+    for (;;) {
+        const int n = ::poll(fds, 2, static_cast<int>(timeout.count()));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return 0;
+        }
+        if (fds[1].revents != 0) {
+            return -1;
+        }
+        return fds[0].revents;
+    }
+}
+
+const char* reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<HttpRequest> parseRequestHead(const std::string& head) {
+    HttpRequest request;
+    std::size_t lineEnd = head.find("\r\n");
+    const std::string requestLine = head.substr(0, lineEnd);
+    const auto firstSpace = requestLine.find(' ');
+    const auto secondSpace = requestLine.find(' ', firstSpace + 1);
+    if (firstSpace == std::string::npos || secondSpace == std::string::npos) {
+        return std::nullopt;
+    }
+    request.method = requestLine.substr(0, firstSpace);
+    request.target = requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    while (lineEnd != std::string::npos && lineEnd + 2 < head.size()) {
+        const std::size_t start = lineEnd + 2;
+        lineEnd = head.find("\r\n", start);
+        const std::string line = head.substr(start, lineEnd - start);
+        const auto colon = line.find(':');
+        if (colon != std::string::npos) {
+            request.headers[lowerCase(line.substr(0, colon))] = trimmed(line.substr(colon + 1));
+        }
+    }
+    return request;
+}
+
+bool hasHeader(const HttpReply& reply, const std::string& name) {
+    return std::any_of(reply.headers.begin(), reply.headers.end(),
+                       [&](const auto& header) { return lowerCase(header.first) == name; });
+}
+
+} // namespace
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+               const std::function<void()>& pump) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        if (pump) {
+            pump();
+        } else {
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    return true;
+}
+
+// --- LoopbackServer ---------------------------------------------------------------------------
+
+LoopbackServer::LoopbackServer() {
+    listener_ = boundLoopbackSocket(port_);
+    int wake[2];
+    if (::listen(listener_, 64) != 0 || ::pipe2(wake, O_CLOEXEC) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    wakeRead_ = wake[0];
+    wakeWrite_ = wake[1];
+}
+
+LoopbackServer::~LoopbackServer() {
+    stop();
+    ::close(listener_);
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+}
+
+void LoopbackServer::start(std::function<void(Connection&)> serve) {
+    serve_ = std::move(serve);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+void LoopbackServer::stop() {
+    if (stopping_.exchange(true)) {
+        return;
+    }
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(wakeWrite_, &byte, 1);
+    {
+        // Taken so that no `pause` can miss the flag between its look and its wait.
+        const std::lock_guard lock(mutex_);
+    }
+    stopped_.notify_all();
+    if (acceptor_.joinable()) {
+        acceptor_.join();
+    }
+    std::vector<std::thread> connections;
+    {
+        const std::lock_guard lock(mutex_);
+        // A send blocked on a peer that reads nothing returns at once after this.
+        for (const int fd : openFds_) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+        connections.swap(connections_);
+    }
+    for (std::thread& connection : connections) {
+        connection.join();
+    }
+}
+
+void LoopbackServer::acceptLoop() {
+    for (;;) {
+        const int events = pollWithWake(listener_, POLLIN, wakeRead_, 1h);
+        if (events < 0) {
+            return;
+        }
+        if (events == 0) {
+            continue;
+        }
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        ++accepted_;
+        const std::lock_guard lock(mutex_);
+        openFds_.push_back(fd);
+        connections_.emplace_back([this, fd] { serveConnection(fd); });
+    }
+}
+
+void LoopbackServer::serveConnection(int fd) {
+    Connection connection(*this, fd);
+    serve_(connection);
+    const std::lock_guard lock(mutex_);
+    openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
+    ::close(fd);
+    ++ended_;
+}
+
+std::string LoopbackServer::Connection::read(std::chrono::milliseconds timeout) {
+    if (peerClosed_ || pollWithWake(fd_, POLLIN, server_.wakeRead_, timeout) <= 0) {
+        return {};
+    }
+    char buffer[16 * 1024];
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+        peerClosed_ = true;
+        return {};
+    }
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+bool LoopbackServer::Connection::send(const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size() && !server_.stopping()) {
+        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return sent == bytes.size();
+}
+
+bool LoopbackServer::Connection::pause(std::chrono::milliseconds pause) {
+    std::unique_lock lock(server_.mutex_);
+    return !server_.stopped_.wait_for(lock, pause, [this] { return server_.stopping(); });
+}
+
+bool LoopbackServer::Connection::awaitPeerClose() {
+    while (!peerClosed_) {
+        if (pollWithWake(fd_, POLLIN, server_.wakeRead_, 1h) < 0) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        peerClosed_ = n <= 0;
+    }
+    ++server_.closedByPeer_;
+    return true;
+}
+
+void LoopbackServer::Connection::finish() {
+    ::shutdown(fd_, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + kLingerTimeout;
+    while (!peerClosed_ && !server_.stopping() && std::chrono::steady_clock::now() < deadline) {
+        read(kLingerTimeout);
+    }
+    if (peerClosed_) {
+        ++server_.closedByPeer_;
+    }
+}
+
+// --- LocalHttpServer --------------------------------------------------------------------------
+
+LocalHttpServer::LocalHttpServer() {
+    start([this](Connection& connection) { answer(connection); });
+}
+
+LocalHttpServer::~LocalHttpServer() {
+    stop();
+}
+
+std::string LocalHttpServer::url(const std::string& target) const {
+    return "http://127.0.0.1:" + std::to_string(port()) + target;
+}
+
+void LocalHttpServer::serve(const std::string& target, HttpReply reply) {
+    const std::lock_guard lock(routesMutex_);
+    routes_[target] = std::move(reply);
+}
+
+void LocalHttpServer::redirect(const std::string& target, const std::string& location, int status) {
+    HttpReply reply;
+    reply.status = status;
+    reply.headers = {{"Location", location}};
+    serve(target, std::move(reply));
+}
+
+std::vector<HttpRequest> LocalHttpServer::requests() const {
+    const std::lock_guard lock(routesMutex_);
+    return requests_;
+}
+
+void LocalHttpServer::answer(Connection& connection) {
+    std::string head;
+    const auto deadline = std::chrono::steady_clock::now() + kRequestTimeout;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const std::string more = left.count() > 0 ? connection.read(left) : std::string();
+        if (more.empty() || head.size() > kMaxRequestHead) {
+            return;
+        }
+        head += more;
+    }
+    const std::optional<HttpRequest> request = parseRequestHead(head);
+    if (!request) {
+        return;
+    }
+    HttpReply reply;
+    {
+        const std::lock_guard lock(routesMutex_);
+        requests_.push_back(*request);
+        const auto route = routes_.find(request->target);
+        if (route != routes_.end()) {
+            reply = route->second;
+        } else {
+            reply.status = 404;
+            reply.body = "not found\n";
+        }
+    }
+    sendReply(connection, reply);
+}
+
+void LocalHttpServer::sendReply(Connection& connection, const HttpReply& reply) {
+    if (reply.silent) {
+        connection.awaitPeerClose();
+        return;
+    }
+    if (reply.delay.count() > 0 && !connection.pause(reply.delay)) {
+        return;
+    }
+    std::string head =
+        "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+    for (const auto& [name, value] : reply.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    if (reply.contentLength && !hasHeader(reply, "content-length")) {
+        head += "Content-Length: " + std::to_string(reply.body.size() * reply.repeat) + "\r\n";
+    }
+    head += "Connection: close\r\n\r\n";
+    if (!connection.send(head)) {
+        return;
+    }
+
+    const std::size_t piece = reply.dripBytes > 0 ? reply.dripBytes : 64 * 1024;
+    const std::size_t limit = reply.closeAfterBodyBytes.value_or(SIZE_MAX);
+    std::size_t sent = 0;
+    for (std::size_t round = 0; round < reply.repeat && sent < limit; ++round) {
+        for (std::size_t at = 0; at < reply.body.size() && sent < limit; at += piece) {
+            if (reply.dripBytes > 0 && sent > 0 && !connection.pause(reply.dripPause)) {
+                return;
+            }
+            const std::size_t size = std::min({piece, reply.body.size() - at, limit - sent});
+            if (!connection.send(reply.body.substr(at, size))) {
+                return;
+            }
+            sent += size;
+            bodyBytesSent_ += size;
+        }
+    }
+    connection.finish();
+}
+
+// --- LocalDaytimeServer -----------------------------------------------------------------------
+
+LocalDaytimeServer::LocalDaytimeServer(DaytimeReply reply) : reply_(std::move(reply)) {
+    start([this](Connection& connection) {
+        DaytimeReply reply;
+        {
+            const std::lock_guard lock(replyMutex_);
+            reply = reply_;
+        }
+        for (std::size_t i = 0; i < reply.packets.size(); ++i) {
+            if (i > 0 && !connection.pause(reply.gap)) {
+                return;
+            }
+            if (!connection.send(reply.packets[i])) {
+                return;
+            }
+        }
+        if (reply.holdOpen) {
+            connection.awaitPeerClose();
+        } else {
+            connection.finish();
+        }
+    });
+}
+
+LocalDaytimeServer::~LocalDaytimeServer() {
+    stop();
+}
+
+void LocalDaytimeServer::setReply(DaytimeReply reply) {
+    const std::lock_guard lock(replyMutex_);
+    reply_ = std::move(reply);
+}
+
+std::uint16_t refusedPort() {
+    // Bound but never listening: the system refuses every connection to it, and no
+    // other program can take the port meanwhile.
+    static std::uint16_t port = 0;
+    static const int fd = boundLoopbackSocket(port);
+    (void)fd;
+    return port;
+}
+
+} // namespace ticker::test
