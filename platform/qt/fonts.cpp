@@ -1,0 +1,103 @@
+#include "platform/qt/fonts.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QScreen>
+
+#include <vector>
+
+namespace ticker {
+
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+/// What Qt assumes when there is no screen to ask.
+constexpr double kQtFallbackDpi = 100.0;
+
+struct Substitution {
+    const char* family;
+    QStringList faces;
+};
+
+/// The program's fonts and the faces of Debian's standard font packages that take
+/// their place: "Arial" has a metric-compatible twin; the headline wants a clear,
+/// solid sans; the narrow description face a condensed one.
+const std::vector<Substitution>& substitutionTable() {
+    static const std::vector<Substitution> table = {
+        {"D4 Urodovov", {"DejaVu Sans", "Liberation Sans"}},
+        {"Arial", {"Liberation Sans", "DejaVu Sans"}},
+        {"Arial Narrow", {"Liberation Sans Narrow", "DejaVu Sans Condensed", "Liberation Sans"}},
+        {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans"}},
+    };
+    return table;
+}
+
+} // namespace
+
+QStringList installedFaces(const QStringList& candidates) {
+    const QStringList families = QFontDatabase::families();
+    QStringList installed;
+    for (const QString& face : candidates) {
+        if (families.contains(face, Qt::CaseInsensitive)) {
+            installed.append(face);
+        }
+    }
+    return installed;
+}
+
+QStringList substitutesFor(const QString& family) {
+    for (const Substitution& s : substitutionTable()) {
+        if (family.compare(QLatin1String(s.family), Qt::CaseInsensitive) == 0) {
+            return installedFaces(s.faces);
+        }
+    }
+    return {};
+}
+
+void installFontSubstitutions() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    for (const Substitution& s : substitutionTable()) {
+        const QString family = QLatin1String(s.family);
+        // A machine that has the real font keeps it.
+        if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+            continue;
+        }
+        const QStringList faces = installedFaces(s.faces);
+        if (!faces.isEmpty()) {
+            QFont::insertSubstitutions(family, faces);
+        }
+    }
+}
+
+double defaultFontDpi() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        return qRound(screen->logicalDotsPerInchY());
+    }
+    return kQtFallbackDpi;
+}
+
+double fontDpiOf(const QPaintDevice& device) {
+    return device.logicalDpiY();
+}
+
+QFont makeFont(const FontSpec& spec, double deviceDpi) {
+    installFontSubstitutions();
+    QFont font(QString::fromStdString(spec.name));
+    // Qt turns points into pixels at the device's resolution; asking for the points
+    // that give points * 96 / 72 pixels there fixes the size at the layout's 96 dpi.
+    const double pixels = spec.points * kLayoutDpi / kPointsPerInch;
+    const double dpi = deviceDpi > 0 ? deviceDpi : kLayoutDpi;
+    if (pixels > 0) {
+        font.setPointSizeF(pixels * kPointsPerInch / dpi);
+    }
+    font.setBold(spec.bold);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+} // namespace ticker

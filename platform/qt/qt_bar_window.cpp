@@ -1,0 +1,529 @@
+#include "platform/qt/qt_bar_window.h"
+
+#include "app/work_area.h"
+#include "platform/qt/fonts.h"
+#include "platform/qt/qt_app_services.h"
+#include "window/bar_model.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <cmath>
+#include <utility>
+
+namespace ticker {
+
+namespace {
+
+constexpr int kHandHotSpotX = 5;
+constexpr int kHandHotSpotY = 0;
+
+QColor qColour(Colour c) {
+    return QColor(redOf(c), greenOf(c), blueOf(c));
+}
+
+QString decode(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+int toPixels(std::int32_t twips) {
+    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+}
+
+QRectF rectOf(const Element& e) {
+    return QRectF(e.left, e.top, e.width, e.height);
+}
+
+/// Keys whose number does not follow from their character.
+struct KeyNumber {
+    int qtKey;
+    std::int16_t code;
+};
+constexpr KeyNumber kKeyNumbers[] = {
+    {Qt::Key_Backspace, 8},
+    {Qt::Key_Tab, 9},
+    {Qt::Key_Backtab, 9},
+    {Qt::Key_Clear, 12},
+    {Qt::Key_Return, 13},
+    {Qt::Key_Enter, 13},
+    {Qt::Key_Shift, 16},
+    {Qt::Key_Control, 17},
+    {Qt::Key_Alt, 18},
+    {Qt::Key_AltGr, 18},
+    {Qt::Key_Pause, 19},
+    {Qt::Key_CapsLock, 20},
+    {Qt::Key_Escape, 27},
+    {Qt::Key_Space, 32},
+    {Qt::Key_PageUp, 33},
+    {Qt::Key_PageDown, 34},
+    {Qt::Key_End, 35},
+    {Qt::Key_Home, 36},
+    {Qt::Key_Left, 37},
+    {Qt::Key_Up, 38},
+    {Qt::Key_Right, 39},
+    {Qt::Key_Down, 40},
+    {Qt::Key_Select, 41},
+    {Qt::Key_Printer, 42},
+    {Qt::Key_Execute, 43},
+    {Qt::Key_Print, 44},
+    {Qt::Key_SysReq, 44},
+    {Qt::Key_Insert, 45},
+    {Qt::Key_Delete, 46},
+    {Qt::Key_Help, 47},
+    {Qt::Key_Meta, 91},
+    {Qt::Key_Super_L, 91},
+    {Qt::Key_Super_R, 92},
+    {Qt::Key_Menu, 93},
+    {Qt::Key_Sleep, 95},
+    {Qt::Key_NumLock, 144},
+    {Qt::Key_ScrollLock, 145},
+    // The punctuation keys of a US keyboard, shifted or not.
+    {Qt::Key_Semicolon, 186},
+    {Qt::Key_Colon, 186},
+    {Qt::Key_Equal, 187},
+    {Qt::Key_Plus, 187},
+    {Qt::Key_Comma, 188},
+    {Qt::Key_Less, 188},
+    {Qt::Key_Minus, 189},
+    {Qt::Key_Underscore, 189},
+    {Qt::Key_Period, 190},
+    {Qt::Key_Greater, 190},
+    {Qt::Key_Slash, 191},
+    {Qt::Key_Question, 191},
+    {Qt::Key_QuoteLeft, 192},
+    {Qt::Key_AsciiTilde, 192},
+    {Qt::Key_BracketLeft, 219},
+    {Qt::Key_BraceLeft, 219},
+    {Qt::Key_Backslash, 220},
+    {Qt::Key_Bar, 220},
+    {Qt::Key_BracketRight, 221},
+    {Qt::Key_BraceRight, 221},
+    {Qt::Key_Apostrophe, 222},
+    {Qt::Key_QuoteDbl, 222},
+    // Shifted digits of a US keyboard: the digit key's number.
+    {Qt::Key_Exclam, 49},
+    {Qt::Key_At, 50},
+    {Qt::Key_NumberSign, 51},
+    {Qt::Key_Dollar, 52},
+    {Qt::Key_Percent, 53},
+    {Qt::Key_AsciiCircum, 54},
+    {Qt::Key_Ampersand, 55},
+    {Qt::Key_Asterisk, 56},
+    {Qt::Key_ParenLeft, 57},
+    {Qt::Key_ParenRight, 48},
+};
+
+/// The keypad's own numbers.
+std::int16_t keypadCode(int qtKey) {
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+        return static_cast<std::int16_t>(96 + (qtKey - Qt::Key_0));
+    }
+    switch (qtKey) {
+    case Qt::Key_Asterisk:
+        return 106;
+    case Qt::Key_Plus:
+        return 107;
+    case Qt::Key_Minus:
+        return 109;
+    case Qt::Key_Period:
+    case Qt::Key_Comma:
+    case Qt::Key_Delete:
+        return 110;
+    case Qt::Key_Slash:
+        return 111;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+std::int16_t virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
+    if (modifiers.testFlag(Qt::KeypadModifier)) {
+        if (const std::int16_t code = keypadCode(qtKey)) {
+            return code;
+        }
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
+        return static_cast<std::int16_t>(112 + (qtKey - Qt::Key_F1));
+    }
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
+        return static_cast<std::int16_t>(qtKey); // Qt numbers these as their ASCII capitals
+    }
+    for (const KeyNumber& k : kKeyNumbers) {
+        if (k.qtKey == qtKey) {
+            return k.code;
+        }
+    }
+    return 0;
+}
+
+std::int16_t shiftState(Qt::KeyboardModifiers modifiers) {
+    std::int16_t shift = 0;
+    if (modifiers.testFlag(Qt::ShiftModifier)) {
+        shift |= shift_mask::Shift;
+    }
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        shift |= shift_mask::Ctrl;
+    }
+    if (modifiers.testFlag(Qt::AltModifier)) {
+        shift |= shift_mask::Alt;
+    }
+    return shift;
+}
+
+std::int16_t mouseButtons(Qt::MouseButtons buttons) {
+    std::int16_t code = 0;
+    if (buttons.testFlag(Qt::LeftButton)) {
+        code |= mouse_button::Left;
+    }
+    if (buttons.testFlag(Qt::RightButton)) {
+        code |= mouse_button::Right;
+    }
+    if (buttons.testFlag(Qt::MiddleButton)) {
+        code |= mouse_button::Middle;
+    }
+    return code;
+}
+
+QtBarWindow::QtBarWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    registerProgramResources();
+    hand_ = QCursor(QPixmap(QStringLiteral(":/pointer/hand")), kHandHotSpotX, kHandHotSpotY);
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icon/16"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icon/32"), QSize(32, 32));
+    setWindowIcon(icon);
+    setAccessibleName(QString::fromLatin1(kApplicationTitle));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    // The bar is seldom the active window; its tool-tips show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+}
+
+QtBarWindow::~QtBarWindow() = default;
+
+void QtBarWindow::attach(const BarModel& model, BarEvents& events) {
+    model_ = &model;
+    events_ = &events;
+    paintedRevision_ = 0;
+    update();
+    refreshAccessibleText();
+    refreshCursor();
+}
+
+void QtBarWindow::setTopMost(bool on) {
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) {
+        return;
+    }
+    // Changing a window flag re-creates the native window hidden; put it back.
+    const bool visible = isVisible();
+    const QRect geometry = QWidget::geometry();
+    const Qt::WindowStates state = QWidget::windowState();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    setGeometry(geometry);
+    QWidget::setWindowState(state);
+    if (visible) {
+        QWidget::show();
+    }
+}
+
+std::int32_t QtBarWindow::left() const {
+    return QWidget::geometry().x() * kTwipsPerPixel;
+}
+std::int32_t QtBarWindow::top() const {
+    return QWidget::geometry().y() * kTwipsPerPixel;
+}
+std::int32_t QtBarWindow::width() const {
+    return QWidget::width() * kTwipsPerPixel;
+}
+std::int32_t QtBarWindow::height() const {
+    return QWidget::height() * kTwipsPerPixel;
+}
+
+void QtBarWindow::move(std::int32_t left, std::int32_t top, std::int32_t width,
+                       std::int32_t height) {
+    setGeometry(toPixels(left), toPixels(top), std::max(toPixels(width), 1),
+                std::max(toPixels(height), 1));
+}
+
+WindowState QtBarWindow::windowState() const {
+    const Qt::WindowStates state = QWidget::windowState();
+    if (state.testFlag(Qt::WindowMinimized)) {
+        return WindowState::Minimised;
+    }
+    if (state.testFlag(Qt::WindowMaximized)) {
+        return WindowState::Maximised;
+    }
+    return WindowState::Normal;
+}
+
+void QtBarWindow::setWindowState(WindowState state) {
+    switch (state) {
+    case WindowState::Minimised:
+        showMinimized();
+        break;
+    case WindowState::Maximised:
+        showMaximized();
+        break;
+    case WindowState::Normal:
+        if (QWidget::windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) {
+            showNormal();
+        }
+        break;
+    }
+}
+
+std::string QtBarWindow::caption() const {
+    return windowTitle().toLocal8Bit().toStdString();
+}
+
+void QtBarWindow::setCaption(const std::string& caption) {
+    setWindowTitle(decode(caption));
+}
+
+void QtBarWindow::setMousePointer(MousePointer pointer) {
+    surfacePointer_ = pointer;
+    refreshCursor();
+}
+
+void QtBarWindow::modelChanged() {
+    if (!model_) {
+        return;
+    }
+    if (model_->revision() != paintedRevision_) {
+        update();
+    }
+    refreshAccessibleText();
+    refreshCursor();
+}
+
+void QtBarWindow::show() {
+    QWidget::show();
+}
+
+void QtBarWindow::runMoveLoop() {
+    if (moveLoop_ || buttonsHeld_ == Qt::NoButton) {
+        return;
+    }
+    QEventLoop loop;
+    moveLoop_ = &loop;
+    moveStart_ = pos();
+    grabMouse();
+    loop.exec();
+    releaseMouse();
+    moveLoop_ = nullptr;
+}
+
+void QtBarWindow::endMoveLoop() {
+    if (moveLoop_) {
+        moveLoop_->quit();
+    }
+}
+
+QString QtBarWindow::toolTipAt(QPointF position) const {
+    if (!model_) {
+        return {};
+    }
+    const auto hit = model_->hitTest(position.x(), position.y());
+    return hit ? decode((*model_)[*hit].toolTip) : QString();
+}
+
+QCursor QtBarWindow::cursorAt(QPointF position) const {
+    if (model_) {
+        if (const auto hit = model_->hitTest(position.x(), position.y())) {
+            switch ((*model_)[*hit].pointer) {
+            case ElementPointer::Hand:
+                return hand_;
+            case ElementPointer::Default:
+                return QCursor(Qt::ArrowCursor);
+            case ElementPointer::Surface:
+                break;
+            }
+        }
+    }
+    return QCursor(surfacePointer_ == MousePointer::SizeAll ? Qt::SizeAllCursor : Qt::ArrowCursor);
+}
+
+QString QtBarWindow::accessibleText() const {
+    if (!model_) {
+        return {};
+    }
+    QStringList parts;
+    for (const ElementId label : {ElementId::lblHeadline, ElementId::lblDescription}) {
+        const QString text = decode(labelText((*model_)[label].caption));
+        if (!text.isEmpty()) {
+            parts.append(text);
+        }
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+void QtBarWindow::refreshAccessibleText() {
+    const QString text = accessibleText();
+    if (text == accessibleDescription()) {
+        return;
+    }
+    // Qt announces the change to assistive technology (QAccessible::DescriptionChanged).
+    setAccessibleDescription(text);
+}
+
+void QtBarWindow::refreshCursor() {
+    if (mouse_) {
+        setCursor(cursorAt(*mouse_));
+    } else {
+        setCursor(cursorAt(QPointF(-1, -1)));
+    }
+}
+
+const QPixmap& QtBarWindow::picture(const char* name) {
+    const QString key = QString::fromLatin1(name);
+    auto it = pictures_.find(key);
+    if (it == pictures_.end()) {
+        it = pictures_.insert(key, QPixmap(QStringLiteral(":/pictures/") + key));
+    }
+    return *it;
+}
+
+bool QtBarWindow::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void QtBarWindow::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    if (!model_) {
+        painter.fillRect(rect(), qColour(kDescriptionColour));
+        return;
+    }
+    const BarModel& model = *model_;
+    painter.fillRect(rect(), qColour(model.background()));
+    for (const ElementId id : kDrawingOrder) {
+        const Element& e = model[id];
+        if (!e.visible) {
+            continue;
+        }
+        switch (e.kind) {
+        case ElementKind::Picture: {
+            const QPixmap& pixmap = picture(e.picture);
+            painter.drawPixmap(rectOf(e), pixmap, QRectF(pixmap.rect()));
+        } break;
+        case ElementKind::Shape:
+            painter.fillRect(rectOf(e), qColour(e.fill));
+            break;
+        case ElementKind::Label: {
+            painter.fillRect(rectOf(e), qColour(e.back));
+            const QFont font = makeFont(e.font, fontDpiOf(*painter.device()));
+            painter.setFont(font);
+            painter.setPen(qColour(e.fore));
+            const QFontMetricsF metrics(font, painter.device());
+            painter.drawText(QPointF(e.left, e.top + metrics.ascent()),
+                             decode(labelText(e.caption)));
+            break;
+        }
+        }
+    }
+    paintedRevision_ = model.revision();
+}
+
+void QtBarWindow::mousePressEvent(QMouseEvent* event) {
+    // A click gives the bar the keyboard, as it would any window.
+    if (!isActiveWindow()) {
+        activateWindow();
+    }
+    buttonsHeld_ = event->buttons();
+    mouse_ = event->position();
+    pressGlobal_ = event->globalPosition();
+    if (moveLoop_ || !events_) {
+        return;
+    }
+    events_->mouseDown(event->position().x(), event->position().y(), mouseButtons(event->button()),
+                       shiftState(event->modifiers()));
+}
+
+void QtBarWindow::mouseReleaseEvent(QMouseEvent* event) {
+    buttonsHeld_ = event->buttons();
+    if (moveLoop_) {
+        // The move loop takes the release, as a title bar's would.
+        if (buttonsHeld_ == Qt::NoButton) {
+            endMoveLoop();
+        }
+        return;
+    }
+    if (events_) {
+        events_->mouseUp(event->position().x(), event->position().y(),
+                         mouseButtons(event->button()), shiftState(event->modifiers()));
+    }
+}
+
+void QtBarWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (moveLoop_) {
+        const QPointF delta = event->globalPosition() - pressGlobal_;
+        QWidget::move(moveStart_ + delta.toPoint());
+        if (event->buttons() == Qt::NoButton) {
+            buttonsHeld_ = Qt::NoButton; // the release went elsewhere
+            endMoveLoop();
+        }
+        return;
+    }
+    mouse_ = event->position();
+    if (events_) {
+        events_->mouseMove(event->position().x(), event->position().y(),
+                           mouseButtons(event->buttons()), shiftState(event->modifiers()));
+    }
+    refreshCursor();
+}
+
+void QtBarWindow::keyPressEvent(QKeyEvent* event) {
+    if (moveLoop_ && event->key() == Qt::Key_Escape) {
+        QWidget::move(moveStart_);
+        endMoveLoop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QtBarWindow::keyReleaseEvent(QKeyEvent* event) {
+    // A held key repeats its press, but is released once.
+    if (event->isAutoRepeat() || !events_) {
+        return;
+    }
+    if (const std::int16_t code = virtualKeyCode(event->key(), event->modifiers())) {
+        events_->keyUp(code, shiftState(event->modifiers()));
+    }
+}
+
+void QtBarWindow::leaveEvent(QEvent* event) {
+    mouse_.reset();
+    QWidget::leaveEvent(event);
+}
+
+void QtBarWindow::closeEvent(QCloseEvent* event) {
+    if (!events_) {
+        event->accept();
+        return;
+    }
+    // The program ends the process itself; the window never closes on its own.
+    event->ignore();
+    events_->systemClose();
+}
+
+} // namespace ticker

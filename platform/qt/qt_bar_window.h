@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/qt/qt_window_handle.h"
+#include "platform/window.h"
+
+#include <QCursor>
+#include <QHash>
+#include <QPixmap>
+#include <QPointF>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+class QEventLoop;
+
+namespace ticker {
+
+class BarModel;
+
+/// The classic virtual-key number of a Qt key (F1 = 112, "A" = 65, Enter = 13 ...);
+/// 0 for a key that has none. Keys of the numeric keypad have their own numbers.
+std::int16_t virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
+
+/// The classic shift state of Qt's modifiers: Shift 1, Ctrl 2, Alt 4.
+std::int16_t shiftState(Qt::KeyboardModifiers modifiers);
+
+/// The classic button number of Qt's mouse buttons: left 1, right 2, middle 4,
+/// added up for several.
+std::int16_t mouseButtons(Qt::MouseButtons buttons);
+
+/// The ticker bar on screen: a frameless top-level widget that paints the bar's
+/// control model and reports mouse, key and close events to the program.
+///
+/// `BarWindow` geometry is in twips (15 per logical pixel); `QWidget`'s own
+/// geometry functions, reached through `QWidget::`, stay in pixels.
+class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle {
+    Q_OBJECT
+
+  public:
+    /// A hidden, frameless window titled "Vornic Desktop Ticker", with the
+    /// program's icon, in a normal window's role (a minimised bar keeps its
+    /// taskbar entry).
+    QtBarWindow();
+    ~QtBarWindow() override;
+
+    /// Paints `model` from now on and reports to `events`; both outlive the window.
+    void attach(const BarModel& model, BarEvents& events);
+
+    /// Restacks the window with or without `Qt::WindowStaysOnTopHint`, keeping its
+    /// geometry, visibility and state.
+    void setTopMost(bool on) override;
+    std::int32_t left() const override;
+    std::int32_t top() const override;
+    std::int32_t width() const override;
+    std::int32_t height() const override;
+    /// Each value is rounded to whole pixels; a window is at least 1 pixel each way.
+    void move(std::int32_t left, std::int32_t top, std::int32_t width,
+              std::int32_t height) override;
+    WindowState windowState() const override;
+    /// Minimised minimises; normal restores a minimised or maximised window.
+    void setWindowState(WindowState state) override;
+    std::string caption() const override;
+    void setCaption(const std::string& caption) override;
+    void setMousePointer(MousePointer pointer) override;
+    /// Schedules a repaint when the model's revision differs from the one last
+    /// painted, and brings the pointer and the accessible description up to date.
+    void modelChanged() override;
+    void show() override;
+    /// Moves the window with the mouse (following its global position from the
+    /// press) until every button is up, Escape puts it back where it was. Returns
+    /// at once when no button is held. Runs a nested event loop: timers go on.
+    void runMoveLoop() override;
+
+    QWidget* widget() override { return this; }
+
+    /// The tool-tip of the element under `position` (pixels); empty for none.
+    QString toolTipAt(QPointF position) const;
+    /// The pointer shown at `position` (pixels).
+    QCursor cursorAt(QPointF position) const;
+    /// The headline and the description on show, for assistive technology.
+    QString accessibleText() const;
+    /// The model revision the window last painted.
+    std::uint64_t paintedRevision() const { return paintedRevision_; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    const QPixmap& picture(const char* name);
+    void refreshCursor();
+    void refreshAccessibleText();
+    void endMoveLoop();
+
+    const BarModel* model_ = nullptr;
+    BarEvents* events_ = nullptr;
+    std::uint64_t paintedRevision_ = 0;
+    MousePointer surfacePointer_ = MousePointer::Default;
+    QCursor hand_;
+    QHash<QString, QPixmap> pictures_;
+    std::optional<QPointF> mouse_;
+    Qt::MouseButtons buttonsHeld_ = Qt::NoButton;
+    QPointF pressGlobal_;
+    QEventLoop* moveLoop_ = nullptr;
+    QPoint moveStart_;
+};
+
+} // namespace ticker

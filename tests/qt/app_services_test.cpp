@@ -1,0 +1,186 @@
+#include "platform/qt/qt_app_services.h"
+
+#include "tests/qt/qt_test_support.h"
+#include "tests/support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace ticker {
+namespace {
+
+using test::TempDir;
+
+/// A copy of this executable holding the program's lock in `folder`.
+class LockHolder {
+  public:
+    explicit LockHolder(const std::string& folder) {
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {"--hold-lock", QString::fromStdString(folder)});
+    }
+    ~LockHolder() {
+        process_.closeWriteChannel();
+        process_.waitForFinished(5000);
+    }
+    /// What the copy said about the lock: "locked" or "refused".
+    std::string answer() {
+        if (!process_.canReadLine() && !process_.waitForReadyRead(10000)) {
+            return "no answer";
+        }
+        return process_.readLine().trimmed().toStdString();
+    }
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+  private:
+    QProcess process_;
+};
+
+TEST(QtAppServicesLock, ACopyRunningElsewhereIsAPreviousInstanceUntilItIsKilled) {
+    TempDir runtime;
+    LockHolder other(runtime.path());
+    ASSERT_EQ(other.answer(), "locked");
+
+    QtAppServices services(runtime.path());
+    EXPECT_TRUE(services.previousInstance());
+    EXPECT_TRUE(services.previousInstance()) << "asking again changes nothing";
+
+    // A killed copy leaves its lock file behind; it does not keep the program out.
+    other.kill();
+    ASSERT_TRUE(std::filesystem::exists(services.lockPath()));
+    EXPECT_FALSE(services.previousInstance());
+
+    LockHolder later(runtime.path());
+    EXPECT_EQ(later.answer(), "refused");
+}
+
+TEST(QtAppServicesLock, TheFirstCopyClaimsTheProgramAndGivesItBackWhenItGoes) {
+    TempDir runtime;
+    {
+        QtAppServices first(runtime.path());
+        EXPECT_FALSE(first.previousInstance());
+        EXPECT_FALSE(first.previousInstance()) << "the holder is not its own previous instance";
+        EXPECT_EQ(first.lockPath(), runtime.path() + "/ticker_qt_tests.lock");
+        QtAppServices second(runtime.path());
+        EXPECT_TRUE(second.previousInstance());
+    }
+    QtAppServices third(runtime.path());
+    EXPECT_FALSE(third.previousInstance());
+}
+
+TEST(QtAppServicesLock, WithoutAFolderForTheLockTheProgramRuns) {
+    QtAppServices services("/nonexistent/folder");
+    EXPECT_FALSE(services.previousInstance());
+}
+
+TEST(QtAppServices, EndingTheProcessFlushesItsOutputAndExitsAtOnce) {
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {"--end-process"});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), "c-stream c++-stream");
+}
+
+TEST(ProgramFolder, TheExecutablesFolderWhenWritableElseTheUsersDataFolder) {
+    TempDir dir;
+    const std::string exeFolder = dir.file("bin");
+    const std::string dataFolder = dir.file("share/vornic-ticker");
+    EXPECT_EQ(chooseProgramFolder(exeFolder + "/", true, dataFolder), exeFolder);
+    EXPECT_FALSE(std::filesystem::exists(dataFolder));
+
+    EXPECT_EQ(chooseProgramFolder(exeFolder, false, dataFolder + "/"), dataFolder);
+    EXPECT_TRUE(std::filesystem::is_directory(dataFolder)) << "made with its parents";
+    EXPECT_EQ(chooseProgramFolder(exeFolder, false, dataFolder), dataFolder) << "when it exists";
+}
+
+/// Sets an environment variable for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, QByteArray::fromStdString(value));
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+TEST(ProgramFolder, UserFoldersFollowTheXdgVariables) {
+    TempDir dir;
+    {
+        const ScopedEnv data("XDG_DATA_HOME", dir.path());
+        EXPECT_EQ(userDataFolder(), dir.path() + "/vornic-ticker");
+    }
+    {
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/");
+        EXPECT_EQ(runtimeFolder(), dir.path());
+    }
+}
+
+TEST(QtAppServices, TheExecutableAndTheProgramFolder) {
+    QtAppServices services("/tmp");
+    EXPECT_EQ(services.exeName(), "ticker_qt_tests");
+    const std::filesystem::path exe(services.exePath());
+    EXPECT_TRUE(exe.is_absolute());
+    EXPECT_EQ(exe.filename(), "ticker_qt_tests");
+    // The build folder can be written, so the program keeps its files beside it.
+    EXPECT_EQ(services.programFolder(), exe.parent_path().string());
+}
+
+TEST(QtAppServices, SetsTheCurrentDirectory) {
+    const std::string before = QDir::currentPath().toStdString();
+    TempDir dir;
+    QtAppServices services("/tmp");
+    EXPECT_TRUE(services.setCurrentDirectory(dir.path()));
+    EXPECT_EQ(std::filesystem::canonical(std::filesystem::current_path()),
+              std::filesystem::canonical(dir.path()));
+    EXPECT_FALSE(services.setCurrentDirectory(dir.file("missing")));
+    EXPECT_TRUE(services.setCurrentDirectory(before));
+}
+
+TEST(QtAppServices, LoadsTheProgramsResourcesByNameAndType) {
+    QtAppServices services("/tmp");
+    const std::vector<std::uint8_t> sound = services.loadResource("BREAKINGNEWS", "WAVE");
+    ASSERT_GT(sound.size(), 44u);
+    EXPECT_EQ(std::string(sound.begin(), sound.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(sound.begin() + 8, sound.begin() + 12), "WAVE");
+    EXPECT_FALSE(services.loadResource("logo", "pictures").empty());
+    EXPECT_TRUE(services.loadResource("NOSUCHSOUND", "WAVE").empty());
+    EXPECT_TRUE(services.loadResource("BREAKINGNEWS", "SOUND").empty());
+}
+
+TEST(QtAppServices, TheWorkAreaAndTheScreenOfThePrimaryScreen) {
+    QtAppServices services("/tmp");
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    const auto area = services.workArea();
+    ASSERT_TRUE(area.has_value());
+    EXPECT_EQ(*area, (PixelRect{available.x(), available.y(), available.x() + available.width(),
+                                available.y() + available.height()}));
+    EXPECT_EQ(area->right - area->left, available.width()) << "right edge exclusive";
+    EXPECT_EQ(services.screenWidthTwips(), screen->geometry().width() * 15.0);
+    EXPECT_EQ(services.screenHeightTwips(), screen->geometry().height() * 15.0);
+}
+
+} // namespace
+} // namespace ticker

@@ -1,0 +1,417 @@
+#include "platform/qt/qt_bar_window.h"
+
+#include "platform/qt/qt_text_measurer.h"
+#include "platform/qt/qt_timers.h"
+#include "tests/qt/qt_test_support.h"
+#include "window/bar_model.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ticker {
+namespace {
+
+using test::waitUntil;
+
+/// Records every event of the bar as one line of text.
+class RecordingEvents : public BarEvents {
+  public:
+    std::vector<std::string> calls;
+    std::function<void()> onMouseDown;
+
+    void mouseDown(double x, double y, std::int16_t button, std::int16_t shift) override {
+        record("down", x, y, button, shift);
+        if (onMouseDown) {
+            onMouseDown();
+        }
+    }
+    void mouseUp(double x, double y, std::int16_t button, std::int16_t shift) override {
+        record("up", x, y, button, shift);
+    }
+    void mouseMove(double x, double y, std::int16_t button, std::int16_t shift) override {
+        record("move", x, y, button, shift);
+    }
+    void keyUp(std::int16_t keyCode, std::int16_t shift) override {
+        calls.push_back("key " + std::to_string(keyCode) + " " + std::to_string(shift));
+    }
+    void systemClose() override { calls.push_back("close"); }
+
+  private:
+    void record(const char* what, double x, double y, std::int16_t button, std::int16_t shift) {
+        std::ostringstream line;
+        line << what << " " << x << " " << y << " " << button << " " << shift;
+        calls.push_back(line.str());
+    }
+};
+
+constexpr std::int32_t kTwips = 15;
+
+class QtBarWindowTest : public ::testing::Test {
+  protected:
+    QtBarWindowTest() {
+        bar.attach(model, events);
+        bar.move(100 * kTwips, 500 * kTwips, 400 * kTwips, kBarInnerHeight * kTwips);
+    }
+
+    QImage painted() { return bar.grab().toImage(); }
+    QColor at(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
+
+    void send(QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, local, bar.mapToGlobal(local), button, buttons, modifiers);
+        QApplication::sendEvent(&bar, &event);
+    }
+    void sendGlobal(QEvent::Type type, QPointF global, Qt::MouseButton button,
+                    Qt::MouseButtons buttons) {
+        QMouseEvent event(type, bar.mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &event);
+    }
+    void sendKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                 bool autoRepeat = false) {
+        QKeyEvent event(type, key, modifiers, QString(), autoRepeat);
+        QApplication::sendEvent(&bar, &event);
+    }
+
+    QtTextMeasurer measurer;
+    BarModel model{measurer};
+    RecordingEvents events;
+    QtBarWindow bar;
+};
+
+TEST_F(QtBarWindowTest, GeometryIsInTwipsAndRoundsToWholePixels) {
+    EXPECT_EQ(bar.QWidget::geometry(), QRect(100, 500, 400, 67));
+    EXPECT_EQ(bar.left(), 1500);
+    EXPECT_EQ(bar.top(), 7500);
+    EXPECT_EQ(bar.width(), 6000);
+    EXPECT_EQ(bar.height(), 1005);
+
+    bar.move(1507, 7492, 975, 1005);
+    EXPECT_EQ(bar.QWidget::geometry(), QRect(100, 499, 65, 67));
+    EXPECT_EQ(bar.left(), 1500);
+    EXPECT_EQ(bar.top(), 7485);
+    EXPECT_EQ(bar.width(), 975);
+
+    // Shown, the window keeps what it was given.
+    bar.show();
+    bar.move(0, 957 * kTwips, 1280 * kTwips, 1005);
+    EXPECT_EQ(bar.top(), 957 * kTwips);
+    EXPECT_EQ(bar.width(), 1280 * kTwips);
+}
+
+TEST_F(QtBarWindowTest, StartsAsAFramelessTitledWindowWithTheProgramsIcon) {
+    EXPECT_TRUE(bar.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(bar.windowType(), Qt::Window);
+    EXPECT_EQ(bar.caption(), "Vornic Desktop Ticker");
+    EXPECT_EQ(bar.accessibleName(), "Vornic Desktop Ticker");
+    const QList<QSize> sizes = bar.windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    EXPECT_EQ(bar.focusPolicy(), Qt::StrongFocus);
+    EXPECT_FALSE(bar.isVisible());
+}
+
+TEST_F(QtBarWindowTest, CaptionIsTheLocalesBytes) {
+    bar.setCaption("Vornic News: Top Story: Caf\xc3\xa9 & more");
+    EXPECT_EQ(bar.windowTitle(), QString::fromUtf8("Vornic News: Top Story: Café & more"));
+    EXPECT_EQ(bar.caption(), "Vornic News: Top Story: Caf\xc3\xa9 & more");
+}
+
+TEST_F(QtBarWindowTest, PaintsTheModelBackToFront) {
+    using enum ElementId;
+    const Colour background = rgb(20, 56, 104);
+    const Colour band = rgb(200, 0, 0);
+    const Colour cover = rgb(0, 200, 0);
+    const Colour labelBack = rgb(0, 0, 200);
+    model.setBackground(background);
+    model.setWidth(shpHeadlineBack, 300); // x 65 to 365
+    model.setFill(shpHeadlineBack, band);
+    model.setFill(shpHeadline, cover); // x 65 to 181, drawn last
+    model.setCaption(lblHeadline, "HEADLINE");
+    model.setFont(lblHeadline, FontSpec{"D4 Urodovov", 18, false});
+    model.setLeft(lblHeadline, 150);
+    model.setTop(lblHeadline, 5);
+    model.setBack(lblHeadline, labelBack);
+    model.setFore(lblHeadline, kWhite);
+    const Element& label = model[lblHeadline];
+    ASSERT_GT(label.width, 60);
+
+    const QImage image = painted();
+    ASSERT_EQ(image.size(), QSize(400, 67));
+    EXPECT_EQ(at(image, 390, 60), QColor(20, 56, 104)) << "the window's background";
+    EXPECT_EQ(at(image, 100, 20), QColor(0, 200, 0)) << "the cover lies over the label";
+    EXPECT_EQ(at(image, 160, 10), QColor(0, 200, 0));
+    const int labelRight = static_cast<int>(150 + label.width);
+    EXPECT_EQ(at(image, labelRight + 3, 20), QColor(200, 0, 0)) << "the band beside the label";
+    EXPECT_EQ(at(image, 185, 6), QColor(0, 0, 200)) << "the label's own background";
+
+    int white = 0;
+    for (int y = 5; y < 5 + static_cast<int>(label.height); ++y) {
+        for (int x = 182; x < labelRight; ++x) {
+            const QColor c = at(image, x, y);
+            white += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        }
+    }
+    EXPECT_GT(white, 30) << "the text in the label's fore colour";
+
+    const QImage logo(QStringLiteral(":/pictures/logo"));
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_EQ(at(image, 50, 20), QColor(logo.pixel(50, 20))) << "the logo at its place";
+    const QImage plate(QStringLiteral(":/pictures/nameplate"));
+    EXPECT_EQ(at(image, 30, 55), QColor(plate.pixel(30, 10)));
+}
+
+TEST_F(QtBarWindowTest, HiddenElementsAreNotPainted) {
+    using enum ElementId;
+    model.setBackground(rgb(1, 2, 3));
+    for (const ElementId id : {Image1, imgCollapse, imgExpand}) {
+        model.setVisible(id, false);
+    }
+    const QImage image = painted();
+    EXPECT_EQ(at(image, 5, 5), QColor(1, 2, 3));
+    EXPECT_EQ(at(image, 50, 20), QColor(1, 2, 3));
+}
+
+TEST_F(QtBarWindowTest, RepaintsByItselfWhenTheModelChanged) {
+    bar.show();
+    ASSERT_TRUE(waitUntil([&] { return bar.paintedRevision() == model.revision(); }));
+    model.setFill(ElementId::shpHeadline, rgb(9, 9, 9));
+    ASSERT_NE(bar.paintedRevision(), model.revision());
+    bar.modelChanged();
+    EXPECT_TRUE(waitUntil([&] { return bar.paintedRevision() == model.revision(); }));
+}
+
+TEST_F(QtBarWindowTest, ToolTipAndPointerFollowTheElementUnderTheMouse) {
+    using enum ElementId;
+    model.setCaption(lblHeadline, "HEADLINE");
+    model.setToolTip(lblHeadline, "Click for Full Story");
+    model.setPointer(lblHeadline, ElementPointer::Hand);
+    model.setLeft(lblHeadline, 200);
+    model.setCaption(lblDescription, "Description");
+    model.setLeft(lblDescription, 200);
+    model.setTop(lblDescription, 48);
+    bar.setMousePointer(MousePointer::SizeAll);
+
+    struct Case {
+        QPointF at;
+        const char* toolTip;
+        Qt::CursorShape pointer;
+    };
+    const Case cases[] = {
+        {{5, 5}, "Collapse", Qt::BitmapCursor},
+        {{20, 5}, "Minimise", Qt::BitmapCursor},
+        {{35, 5}, "Close", Qt::BitmapCursor},
+        {{50, 20}, "Settings...", Qt::BitmapCursor},
+        {{30, 55}, "Visit the Vornic Website...", Qt::BitmapCursor},
+        {{205, 10}, "Click for Full Story", Qt::BitmapCursor},
+        {{205, 52}, "", Qt::ArrowCursor},   // a label with the default pointer
+        {{100, 20}, "", Qt::SizeAllCursor}, // a filled rectangle: the surface
+        {{390, 30}, "", Qt::SizeAllCursor}, // the bare surface
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bar.toolTipAt(c.at).toStdString(), c.toolTip) << c.at.x() << "," << c.at.y();
+        const QCursor cursor = bar.cursorAt(c.at);
+        EXPECT_EQ(cursor.shape(), c.pointer) << c.at.x() << "," << c.at.y();
+        if (c.pointer == Qt::BitmapCursor) {
+            EXPECT_EQ(cursor.hotSpot(), QPoint(5, 0));
+        }
+    }
+    bar.setMousePointer(MousePointer::Default);
+    EXPECT_EQ(bar.cursorAt({390, 30}).shape(), Qt::ArrowCursor);
+}
+
+TEST_F(QtBarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) {
+    bar.show();
+    send(QEvent::MouseMove, {5, 5}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(bar.cursor().shape(), Qt::BitmapCursor);
+    send(QEvent::MouseMove, {390, 30}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(bar.cursor().shape(), Qt::ArrowCursor);
+    // The program sets the surface's pointer from its move handler.
+    bar.setMousePointer(MousePointer::SizeAll);
+    EXPECT_EQ(bar.cursor().shape(), Qt::SizeAllCursor);
+
+    QHelpEvent help(QEvent::ToolTip, QPoint(50, 20), bar.mapToGlobal(QPoint(50, 20)));
+    QApplication::sendEvent(&bar, &help);
+    EXPECT_EQ(QToolTip::text(), "Settings...");
+    QHelpEvent none(QEvent::ToolTip, QPoint(390, 30), bar.mapToGlobal(QPoint(390, 30)));
+    QApplication::sendEvent(&bar, &none);
+    EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }));
+}
+
+TEST_F(QtBarWindowTest, MouseEventsReachTheProgramInPixelsWithClassicButtonsAndShifts) {
+    send(QEvent::MouseButtonPress, {12.5, 30}, Qt::RightButton, Qt::RightButton,
+         Qt::ControlModifier);
+    send(QEvent::MouseButtonRelease, {12.5, 30}, Qt::RightButton, Qt::NoButton,
+         Qt::ControlModifier);
+    send(QEvent::MouseMove, {40, 8}, Qt::NoButton, Qt::LeftButton | Qt::MiddleButton,
+         Qt::ShiftModifier | Qt::AltModifier);
+    send(QEvent::MouseButtonPress, {1, 2}, Qt::MiddleButton, Qt::MiddleButton);
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"down 12.5 30 2 2", "up 12.5 30 2 2",
+                                                      "move 40 8 5 5", "down 1 2 4 0"}));
+}
+
+TEST(VirtualKeyCode, ClassicNumbersOfQtKeys) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::int16_t code;
+    };
+    const Case cases[] = {
+        {Qt::Key_F1, Qt::NoModifier, 112},
+        {Qt::Key_F12, Qt::NoModifier, 123},
+        {Qt::Key_A, Qt::NoModifier, 65},
+        {Qt::Key_Z, Qt::ShiftModifier, 90},
+        {Qt::Key_0, Qt::NoModifier, 48},
+        {Qt::Key_9, Qt::NoModifier, 57},
+        {Qt::Key_5, Qt::KeypadModifier, 101},
+        {Qt::Key_Plus, Qt::KeypadModifier, 107},
+        {Qt::Key_Return, Qt::NoModifier, 13},
+        {Qt::Key_Enter, Qt::KeypadModifier, 13},
+        {Qt::Key_Escape, Qt::NoModifier, 27},
+        {Qt::Key_Space, Qt::NoModifier, 32},
+        {Qt::Key_Backspace, Qt::NoModifier, 8},
+        {Qt::Key_Tab, Qt::NoModifier, 9},
+        {Qt::Key_Left, Qt::NoModifier, 37},
+        {Qt::Key_Down, Qt::NoModifier, 40},
+        {Qt::Key_Delete, Qt::NoModifier, 46},
+        {Qt::Key_Shift, Qt::ShiftModifier, 16},
+        {Qt::Key_Control, Qt::ControlModifier, 17},
+        {Qt::Key_Alt, Qt::AltModifier, 18},
+        {Qt::Key_Semicolon, Qt::NoModifier, 186},
+        {Qt::Key_Question, Qt::ShiftModifier, 191},
+        {Qt::Key_Exclam, Qt::ShiftModifier, 49},
+        {Qt::Key_unknown, Qt::NoModifier, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(virtualKeyCode(c.key, c.modifiers), c.code) << std::hex << c.key;
+    }
+    EXPECT_EQ(shiftState(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier), 7);
+    EXPECT_EQ(shiftState(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier), 6);
+    EXPECT_EQ(shiftState(Qt::KeypadModifier), 0);
+}
+
+TEST_F(QtBarWindowTest, AReleasedKeyReachesTheProgramOnceWithItsShiftState) {
+    const auto all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    sendKey(QEvent::KeyPress, Qt::Key_F1, all);
+    sendKey(QEvent::KeyRelease, Qt::Key_F1, all, true); // auto-repeat
+    sendKey(QEvent::KeyRelease, Qt::Key_F1, all);
+    sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+    sendKey(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"key 112 7", "key 65 2"}));
+}
+
+TEST_F(QtBarWindowTest, TheSystemClosingTheWindowAsksTheProgramAndLeavesItOpen) {
+    bar.show();
+    EXPECT_FALSE(bar.close());
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"close"}));
+    EXPECT_TRUE(bar.isVisible());
+}
+
+TEST_F(QtBarWindowTest, TopMostAndStateChangesKeepThePlace) {
+    bar.show();
+    const QRect place = bar.QWidget::geometry();
+    bar.setTopMost(true);
+    EXPECT_TRUE(bar.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(bar.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(bar.QWidget::geometry(), place);
+    EXPECT_TRUE(bar.isVisible());
+
+    bar.setWindowState(WindowState::Minimised);
+    EXPECT_EQ(bar.windowState(), WindowState::Minimised);
+    bar.setTopMost(false);
+    EXPECT_FALSE(bar.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(bar.windowState(), WindowState::Minimised);
+    bar.setWindowState(WindowState::Normal);
+    EXPECT_EQ(bar.windowState(), WindowState::Normal);
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.QWidget::geometry(), place);
+}
+
+TEST_F(QtBarWindowTest, TheMoveLoopFollowsTheMouseUntilReleaseWhileTimersGoOn) {
+    bar.show();
+    QtTimerFactory timers;
+    auto timer = timers.createTimer();
+    int ticks = 0;
+    timer->onTimer([&] { ++ticks; });
+    timer->setInterval(5);
+    timer->setEnabled(true);
+
+    const QPointF pressed = bar.mapToGlobal(QPointF(300, 30));
+    int ticksInLoop = -1;
+    QTimer user; // the user drags once the timer has ticked twice inside the loop
+    int ticksAtPress = 0;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (ticks < ticksAtPress + 2) {
+            return;
+        }
+        user.stop();
+        sendGlobal(QEvent::MouseMove, pressed + QPointF(30, 40), Qt::NoButton, Qt::LeftButton);
+        ticksInLoop = ticks - ticksAtPress;
+        sendGlobal(QEvent::MouseButtonRelease, pressed + QPointF(30, 40), Qt::LeftButton,
+                   Qt::NoButton);
+    });
+    events.onMouseDown = [&] {
+        ticksAtPress = ticks;
+        user.start(5);
+        bar.runMoveLoop();
+    };
+    sendGlobal(QEvent::MouseButtonPress, pressed, Qt::LeftButton, Qt::LeftButton);
+
+    EXPECT_GE(ticksInLoop, 2);
+    EXPECT_EQ(bar.QWidget::pos(), QPoint(130, 540));
+    EXPECT_EQ(bar.left(), 130 * kTwips);
+    EXPECT_EQ(bar.top(), 540 * kTwips);
+    // The loop took the move and the release, as a title bar would.
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"down 300 30 1 0"}));
+}
+
+TEST_F(QtBarWindowTest, EscapeEndsTheMoveWhereItBegan) {
+    bar.show();
+    const QPointF pressed = bar.mapToGlobal(QPointF(300, 30));
+    events.onMouseDown = [&] {
+        QTimer::singleShot(0, [&] {
+            sendGlobal(QEvent::MouseMove, pressed + QPointF(-50, -60), Qt::NoButton,
+                       Qt::LeftButton);
+            EXPECT_EQ(bar.QWidget::pos(), QPoint(50, 440));
+            sendKey(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        });
+        bar.runMoveLoop();
+    };
+    sendGlobal(QEvent::MouseButtonPress, pressed, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(bar.QWidget::pos(), QPoint(100, 500));
+}
+
+TEST_F(QtBarWindowTest, NoMoveLoopWithoutAHeldButton) {
+    bar.show();
+    bar.runMoveLoop(); // returns at once
+    EXPECT_EQ(bar.QWidget::pos(), QPoint(100, 500));
+}
+
+TEST_F(QtBarWindowTest, TheAccessibleDescriptionIsTheHeadlineAndTheDescriptionOnShow) {
+    using enum ElementId;
+    model.setCaption(lblHeadline, "MARKETS && RATES");
+    model.setCaption(lblDescription, "Rates held at 5%");
+    bar.modelChanged();
+    EXPECT_EQ(bar.accessibleDescription(), "MARKETS & RATES\nRates held at 5%");
+    const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&bar);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Description), "MARKETS & RATES\nRates held at 5%");
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Vornic Desktop Ticker");
+
+    model.setCaption(lblDescription, "");
+    bar.modelChanged();
+    EXPECT_EQ(accessible->text(QAccessible::Description), "MARKETS & RATES");
+}
+
+} // namespace
+} // namespace ticker
