@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/alert_sound.h"
+#include "app/program_config.h"
 #include "app/work_area.h"
 #include "news/ticker.h"
 #include "platform/platform.h"
@@ -21,15 +22,6 @@
 namespace ticker {
 
 class Timer;
-
-/// The addresses the program is built with.
-struct TickerConfig {
-    std::string newsUrl;   ///< the feed
-    std::string homeUrl;   ///< the maker's home page (name plate)
-    std::string creditUrl; ///< the maker's credit page (settings dialog)
-    std::string timeHost;  ///< the Daytime server
-    std::int32_t timePort = 13;
-};
 
 /// The ticker bar window: owns the program's parts, wires them together, runs
 /// start-up and shut-down and routes every event of the bar to its handler.

@@ -16,7 +16,6 @@
 #include "platform/qt/xdg_shell.h"
 #include "platform/settings_dialog.h"
 #include "settings/settings_dialog_model.h"
-#include "ticker_config.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -258,7 +257,7 @@ class MinimalSettingsDialogFactory final : public SettingsDialogFactory {
 
 } // namespace
 
-int runTickerApplication(int argc, char** argv) {
+int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
     // Capitals are made by the C library in the user's locale.
     std::setlocale(LC_ALL, "");
     QApplication application(argc, argv);
@@ -282,8 +281,7 @@ int runTickerApplication(int argc, char** argv) {
     Platform platform{app,  timers,   socket, http, sound,  messages,
                       text, registry, shell,  bar,  dialogs};
 
-    FrmMain form(platform, TickerConfig{TICKER_NEWS_URL, TICKER_HOME_URL, TICKER_CREDIT_URL,
-                                        TICKER_TIME_HOST, TICKER_TIME_PORT});
+    FrmMain form(platform, config);
     bar.attach(form.model(), form);
     form.Form_Load();
     return QApplication::exec();

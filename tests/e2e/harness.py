@@ -434,7 +434,8 @@ class Desktop:
 
     def screenshot(self, name=None):
         """The whole screen now. Kept in the artifacts folder when one is set."""
-        data = subprocess.run(["import", "-display", self.display, "-window", "root", "ppm:-"],
+        data = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8",
+                               "ppm:-"],
                               capture_output=True, check=True, timeout=30).stdout
         width, height, pixels = parse_ppm(data)
         path = None
