@@ -25,13 +25,9 @@ std::vector<Line> splitLines(const std::string& bytes) {
             lines.push_back({bytes.substr(pos), ""});
             break;
         }
-        std::size_t end = lf;
-        std::string eol = "\n";
-        if (end > pos && bytes[end - 1] == '\r') {
-            --end;
-            eol = "\r\n";
-        }
-        lines.push_back({bytes.substr(pos, end - pos), eol});
+        const bool crlf = lf > pos && bytes[lf - 1] == '\r';
+        const std::size_t end = crlf ? lf - 1 : lf;
+        lines.push_back({bytes.substr(pos, end - pos), crlf ? "\r\n" : "\n"});
         pos = lf + 1;
     }
     return lines;

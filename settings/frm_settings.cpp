@@ -98,7 +98,7 @@ void FrmSettings::setChecked(std::size_t box, bool checked) {
 }
 
 void FrmSettings::checkText(std::size_t box) {
-    model_.controls[box].text = model_.controls[box].checked ? "Y" : "N";
+    model_.controls[box].text.assign(1, model_.controls[box].checked ? 'Y' : 'N');
     changed();
 }
 
