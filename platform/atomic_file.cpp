@@ -34,8 +34,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
     if (exists && !S_ISREG(existing.st_mode)) {
         return false;
     }
-    // A file the user made read-only stays as it is.
-    if (exists && ::access(path.c_str(), W_OK) != 0) {
+    // A file the user made read-only stays as it is, whoever runs the program.
+    if (exists && ((existing.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0)) {
         return false;
     }
 

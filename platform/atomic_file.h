@@ -7,7 +7,8 @@ namespace ticker {
 
 /// Replaces the file at `path` with `bytes`: writes a temporary file in the same
 /// folder, flushes it to disk and renames it over `path`. On any failure the old
-/// file stays as it was, the temporary file is removed and false is returned.
+/// file stays as it was, the temporary file is removed and false is returned. A file
+/// without its owner's write permission is left alone (false), even for root.
 bool replaceFileAtomically(const std::string& path, std::string_view bytes);
 
 /// The whole content of the file at `path`; nothing when it cannot be read.

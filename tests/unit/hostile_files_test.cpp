@@ -1,0 +1,151 @@
+// The program's files against whatever a user, a full disk or a crash leaves behind.
+#include "app/file_helpers.h"
+#include "platform/profile_strings.h"
+#include "settings/settings.h"
+#include "tests/support/temp_dir.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ticker {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+namespace fs = std::filesystem;
+
+struct SettingsCase {
+    const char* name;
+    std::string file;              ///< settings.ini as the user left it
+    SettingsValues expected;       ///< what the ticker runs with
+    std::vector<std::string> kept; ///< lines of the user's file that must still be there
+};
+
+TEST(HostileSettings, TheTickerRunsWithTheRightValuesAndKeepsTheUsersKeys) {
+    const std::string longValue(300, '7');
+    const SettingsCase cases[] = {
+        {"values that do not convert",
+         "[Settings]\r\nStartup=sometimes\r\nAltHeadlines=six\r\nTopStoryHold=1e9\r\n"
+         "Moveable=\r\nBreakingNewsSFX=0x1\r\n",
+         {true, 6, 12, true, true},
+         {"Startup=sometimes", "AltHeadlines=six", "TopStoryHold=1e9", "BreakingNewsSFX=0x1"}},
+        {"values of 300 characters",
+         "[Settings]\r\nAltHeadlines=" + longValue + "\r\n",
+         {true, 6, 12, true, true},
+         {"AltHeadlines=" + longValue}},
+        {"a file without the section",
+         "Startup=False\r\nAltHeadlines=9\r\n",
+         {true, 6, 12, true, true},
+         {"Startup=False", "AltHeadlines=9"}},
+        {"written on Windows",
+         "[Settings]\r\nStartup=False\r\nAltHeadlines=3\r\nTopStoryHold=8\r\nMoveable=False\r\n"
+         "BreakingNewsSFX=False\r\n",
+         {false, 3, 8, false, false},
+         {}},
+        {"LF only",
+         "[Settings]\nStartup=0\nAltHeadlines=4\nTopStoryHold=5\n[Extra]\nMine=1\n",
+         {false, 4, 5, true, true},
+         {"Mine=1", "[Extra]"}},
+        {"binary garbage",
+         std::string("\0\xff[Settings\r\n=\r\n\x01\x02", 14),
+         {true, 6, 12, true, true},
+         {}},
+    };
+    for (const SettingsCase& c : cases) {
+        TempDir dir;
+        writeFile(settingsFilePath(dir.path()), c.file);
+        Settings settings;
+        settings.LoadSettings(dir.path());
+        EXPECT_EQ(settings.values(), c.expected) << c.name;
+        const std::string after = readFile(settingsFilePath(dir.path()));
+        for (const std::string& line : c.kept) {
+            EXPECT_NE(after.find(line), std::string::npos) << c.name << ": lost " << line;
+        }
+    }
+}
+
+TEST(HostileSettings, FilesThatCannotBeWrittenStayWholeAndTheDefaultsServe) {
+    TempDir dir;
+    const std::string ini = settingsFilePath(dir.path());
+
+    // A folder in the file's place.
+    fs::create_directory(ini);
+    Settings a;
+    a.LoadSettings(dir.path());
+    EXPECT_EQ(a.values(), (SettingsValues{true, 6, 12, true, true}));
+    fs::remove(ini);
+
+    // A read-only file: read, never written.
+    const std::string pinned = "[Settings]\r\nAltHeadlines=3\r\n";
+    writeFile(ini, pinned);
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Settings b;
+    b.LoadSettings(dir.path());
+    EXPECT_EQ(b.values(), (SettingsValues{true, 3, 12, true, true}));
+    b.save(dir.path());
+    EXPECT_EQ(readFile(ini), pinned);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename(), "settings.ini") << "no temporary file left";
+    }
+}
+
+/// Writes in a child process that is killed at a random moment, again and again: the
+/// file is always one of the versions written, whole.
+void killWhileWriting(const std::function<void(int)>& write,
+                      const std::vector<std::string>& versions, const std::string& path) {
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 200; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                write(i);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(random() % 3000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = readFile(path);
+        ASSERT_TRUE(std::find(versions.begin(), versions.end(), now) != versions.end())
+            << "round " << round << ": a file of " << now.size() << " bytes";
+    }
+}
+
+TEST(KilledWhileWriting, TheFeedCopyIsAlwaysWhole) {
+    TempDir dir;
+    const std::string path = dir.file("news.txt");
+    const std::string small = "<item>\n<title>A</title>\n";
+    const std::string large(200000, 'x');
+    ASSERT_TRUE(CreateNewTextFile(small, path));
+    killWhileWriting([&](int i) { CreateNewTextFile(i % 2 ? large : small, path); },
+                     {crlfText(small), crlfText(large)}, path);
+}
+
+TEST(KilledWhileWriting, TheSettingsFileIsAlwaysWhole) {
+    TempDir dir;
+    Settings settings;
+    settings.LoadSettings(dir.path());
+    const std::string path = settingsFilePath(dir.path());
+    const std::vector<std::string> versions = {
+        "[Settings]\r\nStartup=True\r\nAltHeadlines=6\r\nTopStoryHold=12\r\nMoveable=True\r\n"
+        "BreakingNewsSFX=True\r\n",
+        "[Settings]\r\nStartup=True\r\nAltHeadlines=7\r\nTopStoryHold=12\r\nMoveable=True\r\n"
+        "BreakingNewsSFX=True\r\n",
+    };
+    killWhileWriting(
+        [&](int i) {
+            writePrivateProfileString("Settings", "AltHeadlines", i % 2 ? "7" : "6", path);
+        },
+        versions, path);
+}
+
+} // namespace
+} // namespace ticker
