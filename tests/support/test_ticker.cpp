@@ -43,7 +43,7 @@ std::string daytimeLine(int year, int month, int day, int hour, int minute, int 
     return line;
 }
 
-TestTicker::TestTicker() {
+TestTicker::TestTicker(HttpFetch* realHttp, std::string feedUrl) {
     app.folder = dir.path();
     app.resources["WAVE/BREAKINGNEWS"] = std::vector<std::uint8_t>{'R', 'I', 'F', 'F', 1, 2, 3, 4};
     socket.reply = [this]() -> std::optional<std::string> {
@@ -58,10 +58,11 @@ TestTicker::TestTicker() {
         return daytimeLine(2026, 12, 6 + dayOffset, static_cast<int>(secs / 3600),
                            static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
     };
-    platform = std::make_unique<Platform>(
-        Platform{app, clock, socket, http, sound, messages, text, registry, shell, bar, dialogs});
+    platform =
+        std::make_unique<Platform>(Platform{app, clock, socket, realHttp ? *realHttp : http, sound,
+                                            messages, text, registry, shell, bar, dialogs});
     main = std::make_unique<FrmMain>(
-        *platform, TickerConfig{kTestFeedUrl, kTestHomeUrl, kTestCreditUrl, "time.test", 13});
+        *platform, TickerConfig{std::move(feedUrl), kTestHomeUrl, kTestCreditUrl, "time.test", 13});
 }
 
 TestTicker::~TestTicker() = default;

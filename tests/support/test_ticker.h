@@ -36,7 +36,8 @@ inline constexpr const char* kTestCreditUrl = "http://www.vornic.test/ticker/";
 /// from 12:00:00 on 6 December 2026, unless `timeServerSilent` is set.
 class TestTicker {
   public:
-    TestTicker();
+    /// With `realHttp`, downloads go through it to `feedUrl` instead of the scripted fake.
+    explicit TestTicker(HttpFetch* realHttp = nullptr, std::string feedUrl = kTestFeedUrl);
     ~TestTicker();
 
     /// Start-up. A test may change the fakes before it.
