@@ -415,7 +415,11 @@ class Desktop:
 
     def bar_window(self, timeout=10):
         """The bar's window id, once it is shown."""
-        return wait_for(lambda: next(iter(self.windows()), None), timeout, what="the bar window")
+        return self.bar_window_of(self.ticker.pid, timeout)
+
+    def bar_window_of(self, pid, timeout=10):
+        """The window id of the ticker with process id `pid`, once it is shown."""
+        return wait_for(lambda: next(iter(self.windows(pid)), None), timeout, what="the bar window")
 
     def geometry(self, window):
         """(x, y, width, height) of a window on the screen."""

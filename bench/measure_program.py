@@ -1,0 +1,152 @@
+"""Start-up time, peak memory and idle cost of the built ticker under a private X server,
+each against the baseline window where one is named. Prints the figures.
+
+Usage: measure_program.py TICKER BASELINE [RUNS]
+The ticker must be a build for the end-to-end ports (the harness's servers serve it).
+"""
+
+import ctypes
+import ctypes.util
+import os
+import select
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+import harness  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class MapWatcher:
+    """Tells the moment a top-level window is mapped on the display (MapNotify on the root)."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.x.XPending.argtypes = [ctypes.c_void_p]
+        self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        root = self.x.XDefaultRootWindow(self.dpy)
+        self.x.XSelectInput(self.dpy, root, 1 << 19)  # SubstructureNotifyMask
+        self.x.XFlush(self.dpy)
+        self.fd = self.x.XConnectionNumber(self.dpy)
+        self.event = (ctypes.c_long * 24)()
+
+    def drain(self):
+        while self.x.XPending(self.dpy):
+            self.x.XNextEvent(self.dpy, self.event)
+
+    def wait_map(self, timeout):
+        """The monotonic time of the next MapNotify."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while self.x.XPending(self.dpy):
+                self.x.XNextEvent(self.dpy, self.event)
+                if ctypes.cast(self.event, ctypes.POINTER(ctypes.c_int))[0] == 19:  # MapNotify
+                    return time.monotonic()
+            select.select([self.fd], [], [], 0.01)
+        raise TimeoutError("no window was mapped")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def peak_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def stories():
+    return [(f"Story number {i} of the benchmark feed with a realistic length",
+             f"http://news.vornic.example/{i}",
+             f"A description of story {i}, as long as the descriptions of a real feed tend to be.")
+            for i in range(1, 10)]
+
+
+def start_up(d, watcher, exe, runs):
+    """Seconds from the process start to its window being mapped, per run."""
+    times = []
+    for _ in range(runs + 1):  # the first run warms the caches and is dropped
+        watcher.drain()
+        t0 = time.monotonic()
+        p = subprocess.Popen([exe], env=d.env(), cwd=os.path.dirname(exe),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times.append(watcher.wait_map(30) - t0)
+        if os.path.basename(exe) == "vornic-ticker":
+            d.close_window(d.bar_window_of(p.pid))
+        p.wait(30)
+    return times[1:]
+
+
+def main():
+    ticker_exe, baseline_exe = sys.argv[1], sys.argv[2]
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 9
+    with harness.Desktop(1280, 1024, workarea=(0, 0, 1280, 994)) as d:
+        d.feed.serve(stories())
+        ticker = os.path.join(d.app_dir, "vornic-ticker")
+        subprocess.run(["cp", ticker_exe, ticker], check=True)
+        baseline = os.path.join(d.app_dir, "baseline_window")
+        subprocess.run(["cp", baseline_exe, baseline], check=True)
+        watcher = MapWatcher(d.display)
+
+        t_ticker = start_up(d, watcher, ticker, runs)
+        t_base = start_up(d, watcher, baseline, runs)
+        m_ticker, m_base = statistics.median(t_ticker), statistics.median(t_base)
+        print(f"start-up to mapped window: ticker median {m_ticker * 1000:.1f} ms, baseline "
+              f"median {m_base * 1000:.1f} ms, ratio {m_ticker / m_base:.2f} ({runs} runs each)")
+
+        # The baseline's peak memory, from its own exit.
+        peaks = []
+        for _ in range(3):
+            p = subprocess.Popen([baseline], env=d.env(), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+            _, _, usage = os.wait4(p.pid, 0)
+            peaks.append(usage.ru_maxrss)
+        base_peak = statistics.median(peaks)
+
+        def settings(top, alt):
+            with open(d.app_file("settings.ini"), "w") as f:
+                f.write(f"[Settings]\r\nStartup=False\r\nAltHeadlines={alt}\r\n"
+                        f"TopStoryHold={top}\r\nMoveable=True\r\nBreakingNewsSFX=True\r\n")
+
+        def idle_run(top, alt, seconds=60):
+            settings(top, alt)
+            p = subprocess.Popen([ticker], env=d.env(), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+            d.ticker = p
+            d.bar_window()
+            time.sleep(5)  # past start-up and the first download
+            c0, w0 = cpu_seconds(p.pid), time.monotonic()
+            time.sleep(seconds)
+            c1, w1 = cpu_seconds(p.pid), time.monotonic()
+            peak = peak_kib(p.pid)
+            d.close_window(d.bar_window())
+            p.wait(30)
+            return (c1 - c0) / (w1 - w0) * 100, peak
+
+        busy_cpu, busy_peak = idle_run(1, 1)
+        print(f"peak memory over the first minute with news rotating every second: ticker "
+              f"{busy_peak / 1024:.1f} MiB, baseline {base_peak / 1024:.1f} MiB, ratio "
+              f"{busy_peak / base_peak:.2f}")
+        print(f"CPU over 60 s of rotation with the wipe every second: {busy_cpu:.3f} % of one core")
+        quiet_cpu, _ = idle_run(99, 99)
+        print(f"CPU over 60 s between headline steps: {quiet_cpu:.3f} % of one core")
+
+
+if __name__ == "__main__":
+    main()
