@@ -577,7 +577,7 @@ TEST_F(SettingsDialog, TypingAndOkWithAltOSaveAndCloseTheDialogInsideItsOwnHandl
     QTest::keyClick(alt, Qt::Key_O, Qt::AltModifier); // OK's mnemonic, from inside a box
 
     EXPECT_TRUE(waitUntil([&] { return !form.isOpen(); }));
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(watch.isNull() || !watch->isVisible()); // the loop may have deleted it
     EXPECT_EQ(test::readFile(dir.file("settings.ini")),
               "[Settings]\r\nStartup=True\r\nAltHeadlines=9\r\nTopStoryHold=12\r\n"
               "Moveable=True\r\nBreakingNewsSFX=True\r\n");
