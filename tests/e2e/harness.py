@@ -244,6 +244,81 @@ def send_wm_delete(display_name, window):
         x11.XCloseDisplay(dpy)
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class XConnection:
+    """One open connection to an X server, for looks that must be quick (pixels of a
+    small area many times a second) or that the command-line tools do not give."""
+
+    def __init__(self, display_name):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x11 = x11
+        self._dpy = x11.XOpenDisplay(display_name.encode())
+        if not self._dpy:
+            raise RuntimeError(f"cannot open display {display_name}")
+        self._root = x11.XDefaultRootWindow(self._dpy)
+
+    def close(self):
+        if self._dpy:
+            self._x11.XCloseDisplay(self._dpy)
+            self._dpy = None
+
+    def pixels(self, x, y, w, h):
+        """The screen's pixels in a rectangle as RGB bytes, row by row (24-bit screens)."""
+        image = self._x11.XGetImage(self._dpy, self._root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise RuntimeError("XGetImage failed")
+        try:
+            img = image.contents
+            if img.bits_per_pixel != 32:
+                raise RuntimeError(f"unexpected {img.bits_per_pixel} bits per pixel")
+            raw = ctypes.string_at(img.data, img.bytes_per_line * h)
+            rows = []
+            for row in range(h):
+                line = raw[row * img.bytes_per_line: row * img.bytes_per_line + w * 4]
+                rgb = bytearray(w * 3)  # the pixels are B, G, R, pad in memory
+                rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+                rows.append(bytes(rgb))
+            return b"".join(rows)
+        finally:
+            self._x11.XDestroyImage(image)
+
+    def stacking(self):
+        """The root window's children, bottom to top."""
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self._x11.XQueryTree(self._dpy, self._root, ctypes.byref(root),
+                                    ctypes.byref(parent), ctypes.byref(children),
+                                    ctypes.byref(count)):
+            raise RuntimeError("XQueryTree failed")
+        try:
+            return [children[i] for i in range(count.value)]
+        finally:
+            if children:
+                self._x11.XFree(children)
+
+
 # --- the desktop ---------------------------------------------------------------------------------
 
 class Desktop:
@@ -267,6 +342,7 @@ class Desktop:
         self.ticker = None
         self.shots = 0
         self.starts = 0
+        self._xconn = None
 
     # setting up and tearing down
 
@@ -299,6 +375,9 @@ class Desktop:
         self.daytime.start()
 
     def stop(self):
+        if self._xconn:
+            self._xconn.close()
+            self._xconn = None
         if self.ticker and self.ticker.poll() is None:
             self.ticker.kill()
             self.ticker.wait()
@@ -449,6 +528,21 @@ class Desktop:
             path = os.path.join(ARTIFACTS, name or f"shot-{self.shots}.png")
             subprocess.run(["convert", "ppm:-", path], input=data, check=True)
         return Picture(width, height, pixels, path)
+
+    def xconn(self):
+        """This desktop's open X connection (for `pixels` and `stacking`)."""
+        if not self._xconn:
+            self._xconn = XConnection(self.display)
+        return self._xconn
+
+    def pixels(self, x, y, w, h):
+        """The RGB bytes of a rectangle of the screen now; quick enough to poll."""
+        return self.xconn().pixels(x, y, w, h)
+
+    def stacking(self):
+        """The top-level windows, bottom to top (with no window manager, the windows
+        the programs made)."""
+        return self.xconn().stacking()
 
     def click(self, x, y, button=1):
         self.x(["xdotool", "mousemove", str(x), str(y)])

@@ -1,0 +1,175 @@
+"""The settings dialog on a real X server: opened from the logo, typed into, saved, closed."""
+
+import os
+import time
+import unittest
+
+from harness import BAR_HEIGHT, Desktop, wait_for
+
+RESOURCE_WAV = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "sounds",
+                            "breakingnews.wav")
+DIALOG_SIZE = (282, 170)
+BAR_COLOUR = (15, 32, 63)
+
+# Places inside the dialog, in pixels from its top-left corner.
+CHK_STARTUP = (222, 14)
+TXT_ALT = (228, 38)
+TXT_HOLD = (228, 63)
+CHK_MOVEABLE = (222, 89)
+CHK_SFX = (222, 114)
+CMD_OK = (141, 135)
+# A point on the bar's settings logo, from the bar's top-left corner.
+LOGO = (50, 20)
+
+
+def settings_ini(startup, alt, hold, moveable, sfx):
+    words = {True: "True", False: "False"}
+    return (f"[Settings]\r\nStartup={words[startup]}\r\nAltHeadlines={alt}\r\n"
+            f"TopStoryHold={hold}\r\nMoveable={words[moveable]}\r\n"
+            f"BreakingNewsSFX={words[sfx]}\r\n").encode("latin-1")
+
+
+STORIES = [(f"Story number {i}", f"http://news.vornic.test/{i}", f"Description {i}")
+           for i in range(1, 6)]
+
+
+class SettingsDialog(unittest.TestCase):
+    def start(self, d, settings=None):
+        d.feed.serve(STORIES)
+        d.start_ticker(settings)
+        bar = d.bar_window()
+        wait_for(lambda: d.geometry(bar)[1] == d.height - BAR_HEIGHT, 10, what="the docked bar")
+        return bar
+
+    def open_dialog(self, d, bar):
+        """Presses the settings logo; returns the dialog's window and its geometry."""
+        x, y, _, _ = d.geometry(bar)
+        d.click(x + LOGO[0], y + LOGO[1])
+        dialog = wait_for(lambda: self.other_window(d, {bar}), 10, what="the settings dialog")
+        self.assertEqual(d.title(dialog), "Settings")
+        return dialog, d.geometry(dialog)
+
+    @staticmethod
+    def other_window(d, known):
+        return next((w for w in d.windows() if w not in known), None)
+
+    @staticmethod
+    def at(geometry, place):
+        return geometry[0] + place[0], geometry[1] + place[1]
+
+    def retype(self, d, geometry, box, text):
+        """Clicks into a time box, empties it by the keyboard and types `text`."""
+        d.click(*self.at(geometry, box))
+        d.x(["xdotool", "key", "End", "BackSpace", "BackSpace"])
+        d.x(["xdotool", "type", "--delay", "20", text])
+
+    def headline_steps(self, d, bar, count, timeout):
+        """The times at which the headline band starts to change, `count` of them: each
+        headline step puts a new headline under a cover that the wipe then moves away."""
+        x, y, w, _ = d.geometry(bar)
+        band = (x + 70, y + 4, min(400, w - 70), 36)
+        steps = []
+        last, last_change = d.pixels(*band), time.monotonic()
+        deadline = time.monotonic() + timeout
+        while len(steps) < count:
+            now = time.monotonic()
+            self.assertLess(now, deadline, f"only {len(steps)} headline steps seen")
+            pixels = d.pixels(*band)
+            if pixels != last:
+                if now - last_change > 0.5:  # the wipe of one step lasts well under that
+                    steps.append(now)
+                last, last_change = pixels, now
+            time.sleep(0.01)
+        return steps
+
+    def test_the_logo_opens_the_dialog_and_ok_saves_and_applies_the_settings(self):
+        with Desktop(1280, 1024) as d:
+            bar = self.start(d)
+            wait_for(lambda: d.title(bar).startswith("Vornic News: Top Story: "), 15,
+                     what="the first download")
+            autostart = os.path.join(d.home, ".config", "autostart", "vornic-ticker.desktop")
+            self.assertTrue(os.path.exists(autostart))
+
+            dialog, geometry = self.open_dialog(d, bar)
+            self.assertEqual(geometry, ((1280 - 282) // 2, (1024 - 170) // 2) + DIALOG_SIZE)
+            stacking = d.stacking()
+            self.assertGreater(stacking.index(dialog), stacking.index(bar), "above the bar")
+            self.assertIn("_NET_WM_STATE_ABOVE", d.x(["xprop", "-id", str(dialog),
+                                                       "_NET_WM_STATE"]))
+
+            shot = d.screenshot("settings-dialog.png")
+            left, top = geometry[0], geometry[1]
+            self.assertEqual(shot.at(left + 150, top + 90), BAR_COLOUR, "the dialog's background")
+            self.assertEqual(shot.at(left + 217, top + 32), (255, 255, 255), "a time box")
+            self.assertGreater(shot.count((255, 255, 255), left + 12, top + 30, 160, 16), 40,
+                               "the white text of a label")
+            self.assertEqual(shot.count(BAR_COLOUR, left + 115, top + 127, 52, 17), 0, "OK")
+
+            # Letters and signs are discarded, a third digit refused ("04" then "5").
+            self.retype(d, geometry, TXT_ALT, "a2-")
+            self.retype(d, geometry, TXT_HOLD, "x04 5")
+            d.click(*self.at(geometry, CHK_STARTUP))
+            d.click(*self.at(geometry, CHK_MOVEABLE))
+            d.click(*self.at(geometry, CMD_OK))
+            wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
+            self.assertEqual(d.read_app_file("settings.ini"),
+                             settings_ini(False, 2, 4, False, True))
+            self.assertFalse(os.path.exists(autostart), "log-on start removed")
+
+            # The next step still runs on the old time; it sets the new ones for the steps
+            # after it: 4 s after the top story, 2 s after each of the other four.
+            steps = self.headline_steps(d, bar, 6, 12 + 12 + 5)
+            intervals = sorted(b - a for a, b in zip(steps, steps[1:]))
+            for interval in intervals[:4]:
+                self.assertAlmostEqual(interval, 2.0, delta=0.4, msg=intervals)
+            self.assertAlmostEqual(intervals[4], 4.0, delta=0.4, msg=intervals)
+
+    def test_ticking_the_sound_box_and_alt_o_write_the_alert_file(self):
+        with Desktop(1024, 768) as d:
+            d.daytime.silent = True  # no download needed
+            bar = self.start(d, settings_ini(True, 6, 12, True, False).decode("latin-1"))
+            self.assertFalse(os.path.exists(d.app_file("breakingnewssfx.wav")))
+
+            dialog, geometry = self.open_dialog(d, bar)
+            d.click(*self.at(geometry, CHK_SFX))
+            d.x(["xdotool", "key", "alt+o"])  # OK's mnemonic
+            wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
+            with open(RESOURCE_WAV, "rb") as f:
+                self.assertEqual(d.read_app_file("breakingnewssfx.wav"), f.read())
+            self.assertEqual(d.read_app_file("settings.ini"), settings_ini(True, 6, 12, True, True))
+
+    def test_the_warning_sits_in_front_and_the_close_box_stores_nothing(self):
+        with Desktop(1024, 768) as d:
+            d.daytime.silent = True
+            written = settings_ini(True, 6, 12, True, True)
+            bar = self.start(d, written.decode("latin-1"))
+            dialog, geometry = self.open_dialog(d, bar)
+            as_loaded = d.pixels(*geometry)
+
+            self.retype(d, geometry, TXT_ALT, "9")
+            self.retype(d, geometry, TXT_HOLD, "5")
+            d.click(*self.at(geometry, CHK_SFX))
+            d.click(*self.at(geometry, CMD_OK))
+            box = wait_for(lambda: self.other_window(d, {bar, dialog}), 10, what="the warning")
+            self.assertEqual(d.title(box), "Settings")
+            self.assertIn(hex(dialog), d.x(["xprop", "-id", str(box), "WM_TRANSIENT_FOR"]))
+            stacking = d.stacking()
+            self.assertGreater(stacking.index(box), stacking.index(dialog), "in front of it")
+            d.x(["xdotool", "key", "Return"])
+            wait_for(lambda: box not in d.windows(), 10, what="the warning to close")
+            self.assertIn(dialog, d.windows(), "a refused OK leaves the dialog open")
+            self.assertEqual(d.read_app_file("settings.ini"), written)
+
+            d.close_window(dialog)
+            wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
+            self.assertEqual(d.read_app_file("settings.ini"), written)
+            self.assertEqual(d.windows(), [bar])
+
+            # Opened again, the dialog loads the file again: it looks as it first did.
+            again, geometry_again = self.open_dialog(d, bar)
+            self.assertEqual(geometry_again, geometry)
+            wait_for(lambda: d.pixels(*geometry) == as_loaded, 5, what="the dialog as loaded")
+
+
+if __name__ == "__main__":
+    unittest.main()
