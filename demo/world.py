@@ -31,6 +31,10 @@ import stories  # noqa: E402
 FEED_PATH = "/news/rss.php"
 
 
+def count(n, thing):
+    return f"{n} {thing}" if n == 1 else f"{n} {thing}s"
+
+
 def log(message):
     stamp = time.strftime("%H:%M:%S")
     print(f"[{stamp}] {message}", file=sys.stderr, flush=True)
@@ -180,7 +184,8 @@ def main():
             log(f"newsroom: new top story: {stories.TOP_STORIES[shown][2]}")
     feed.shutdown()
     daytime.shutdown()
-    log(f"servers stopped: {feed.downloads} feed downloads, {daytime.answers} time answers")
+    log(f"servers stopped after {count(feed.downloads, 'feed download')} and "
+        f"{count(daytime.answers, 'time answer')}")
 
 
 if __name__ == "__main__":
