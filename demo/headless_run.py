@@ -65,7 +65,9 @@ def run(binary, out, seconds):
     with Desktop() as d:
         print(f"Vornic Desktop Ticker: a {seconds:g}-second run on a virtual "
               f"{d.width} x {d.height} screen (no display was set)", flush=True)
-        print(f"  program folder: {d.program} (a fresh copy of {binary})", flush=True)
+        print(f"  program folder: {d.program}, a temporary one with a fresh copy of {binary}"
+              f"\n    (its files are copied to {os.path.relpath(out)}/program-folder/ at the end)",
+              flush=True)
         print("  home and XDG folders: a temporary folder, so your own settings and autostart "
               "entries stay untouched\n", flush=True)
         start = time.monotonic()
