@@ -17,6 +17,9 @@ PICTURES = {
     "pointer/hand.png": (32, 32),
     "icon/icon16.png": (16, 16),
     "icon/icon32.png": (32, 32),
+    "icon/icon48.png": (48, 48),
+    "icon/icon64.png": (64, 64),
+    "icon/icon128.png": (128, 128),
 }
 
 WAVE_HEADER = (b"RIFF" + struct.pack("<I", 802832) + b"WAVE"

@@ -206,11 +206,16 @@ def hand():
 
 
 # Geometry of the icon at each size, on whole and half pixels so that edges stay sharp:
-# tile corner radius, globe centre and radius, grid line width, band box.
+# tile corner radius, globe centre and radius, grid line width, band box, globe rim width.
+# 16 and 32 are the window's icons; 48, 64 and 128 are for menus and launchers.
 ICON_GEOMETRY = {
-    16: dict(radius=3.0, globe=(9.5, 7.5, 5.5), line=0.9, band=(1.0, 9.0, 11.0, 13.0, 1.0)),
-    32: dict(radius=6.0, globe=(19.5, 14.5, 10.5), line=1.0, band=(3.0, 18.0, 22.0, 26.0, 2.0)),
+    16: dict(radius=3.0, globe=(9.5, 7.5, 5.5), line=0.9, band=(1.0, 9.0, 11.0, 13.0, 1.0), rim=1.0),
+    32: dict(radius=6.0, globe=(19.5, 14.5, 10.5), line=1.0, band=(3.0, 18.0, 22.0, 26.0, 2.0), rim=1.2),
+    48: dict(radius=9.0, globe=(29.0, 21.5, 15.5), line=1.4, band=(4.5, 27.0, 33.0, 39.0, 3.0), rim=1.7),
+    64: dict(radius=12.0, globe=(39.0, 29.0, 21.0), line=1.8, band=(6.0, 36.0, 44.0, 52.0, 4.0), rim=2.2),
+    128: dict(radius=24.0, globe=(78.0, 58.0, 42.0), line=3.4, band=(12.0, 72.0, 88.0, 104.0, 8.0), rim=4.2),
 }
+ICON_SIZES = sorted(ICON_GEOMETRY)
 
 
 def icon(size):
@@ -222,7 +227,7 @@ def icon(size):
                vertical(LOGO_TOP, LOGO_BOTTOM, 1, size - 1))
     draw_band(c, *g["band"])
     cx, cy, r = g["globe"]
-    draw_globe(c, cx, cy, r, line=g["line"], rim=1.0 if size < 32 else 1.2)
+    draw_globe(c, cx, cy, r, line=g["line"], rim=g["rim"])
     return c
 
 
@@ -237,7 +242,7 @@ def main(out):
     for name, glyph in GLYPHS.items():
         button(glyph).write_png(path("pictures", name + ".png"))
     hand().write_png(path("pointer", "hand.png"), alpha=True)
-    for size in (16, 32):
+    for size in ICON_SIZES:
         icon(size).write_png(path("icon", "icon%d.png" % size), alpha=True)
 
 
