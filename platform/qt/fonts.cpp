@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPaintDevice>
 #include <QScreen>
 
@@ -18,14 +19,17 @@ constexpr double kQtFallbackDpi = 100.0;
 struct Substitution {
     const char* family;
     QStringList faces;
+    /// The weight the substitute is drawn at when the program asks for a regular face.
+    QFont::Weight weight = QFont::Normal;
 };
 
 /// The program's fonts and the faces of Debian's standard font packages that take
-/// their place: "Arial" has a metric-compatible twin; the headline wants a clear,
-/// solid sans; the narrow description face a condensed one.
+/// their place: "Arial" has a metric-compatible twin; the headline's display face is
+/// stood in for by a clear sans in bold, as solid as a headline should be; the narrow
+/// description face by a condensed one.
 const std::vector<Substitution>& substitutionTable() {
     static const std::vector<Substitution> table = {
-        {"D4 Urodovov", {"DejaVu Sans", "Liberation Sans"}},
+        {"D4 Urodovov", {"DejaVu Sans", "Liberation Sans"}, QFont::Bold},
         {"Arial", {"Liberation Sans", "DejaVu Sans"}},
         {"Arial Narrow", {"Liberation Sans Narrow", "DejaVu Sans Condensed", "Liberation Sans"}},
         {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans"}},
@@ -44,6 +48,25 @@ QStringList installedFaces(const QStringList& candidates) {
         }
     }
     return installed;
+}
+
+/// The substitution for `family` when the family itself is not installed; looked up
+/// once per family, since every label measurement asks.
+static const Substitution* substitutionFor(const QString& family) {
+    static QHash<QString, const Substitution*> known;
+    const auto it = known.constFind(family);
+    if (it != known.constEnd()) {
+        return *it;
+    }
+    const Substitution* found = nullptr;
+    for (const Substitution& s : substitutionTable()) {
+        if (family.compare(QLatin1String(s.family), Qt::CaseInsensitive) == 0 &&
+            !QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+            found = &s;
+        }
+    }
+    known.insert(family, found);
+    return found;
 }
 
 QStringList substitutesFor(const QString& family) {
@@ -95,7 +118,8 @@ QFont makeFont(const FontSpec& spec, double deviceDpi) {
     if (pixels > 0) {
         font.setPointSizeF(pixels * kPointsPerInch / dpi);
     }
-    font.setBold(spec.bold);
+    const Substitution* substitute = substitutionFor(font.family());
+    font.setWeight(spec.bold ? QFont::Bold : substitute ? substitute->weight : QFont::Normal);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }

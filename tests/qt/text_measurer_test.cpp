@@ -16,15 +16,17 @@ TEST(Fonts, TheProgramsFontsAreDrawnInChosenInstalledFaces) {
     struct Case {
         const char* asked;
         const char* drawn;
+        bool alwaysBold; ///< the headline's stand-in is a sans in bold
     };
-    for (const Case& c :
-         {Case{"Arial", "Liberation Sans"}, Case{"Arial Narrow", "Liberation Sans Narrow"},
-          Case{"D4 Urodovov", "DejaVu Sans"}, Case{"MS Sans Serif", "Liberation Sans"}}) {
+    for (const Case& c : {Case{"Arial", "Liberation Sans", false},
+                          Case{"Arial Narrow", "Liberation Sans Narrow", false},
+                          Case{"D4 Urodovov", "DejaVu Sans", true},
+                          Case{"MS Sans Serif", "Liberation Sans", false}}) {
         for (const bool bold : {false, true}) {
             const QFont font = makeFont(FontSpec{c.asked, 10, bold}, defaultFontDpi());
             const QFontInfo info(font);
             EXPECT_EQ(info.family().toStdString(), c.drawn) << c.asked;
-            EXPECT_EQ(info.bold(), bold) << c.asked;
+            EXPECT_EQ(info.bold(), bold || c.alwaysBold) << c.asked;
         }
     }
 }
