@@ -6,6 +6,14 @@ feed server and Daytime server on 127.0.0.1, and a home folder with its own XDG
 folders and a recording browser. `Desktop.start_ticker()` copies the ticker into a
 fresh program folder and starts it there. Tests wait for events with deadlines,
 never for fixed sleeps.
+
+What a test can look at: the bar's window (geometry, title, ICCCM and EWMH state,
+the pointer shown over it), screenshots of the screen or of a part of it, the files
+of the program folder, the links the browser was handed, the requests the servers
+saw, and the sound that reached the null sink. What it can do: click, drag, press
+keys as a person would (modifiers held until the key is up), change the work area,
+script the servers, and start a small window manager (openbox) for what only a
+window manager does, such as minimising.
 """
 
 import array
@@ -27,8 +35,29 @@ BINARY = os.environ.get("TICKER_E2E_BINARY", "")
 NEWS_PORT = int(os.environ.get("TICKER_E2E_NEWS_PORT", "47801"))
 TIME_PORT = int(os.environ.get("TICKER_E2E_TIME_PORT", "47813"))
 ARTIFACTS = os.environ.get("TICKER_E2E_ARTIFACTS", "")
+RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
+ALERT_WAV = os.path.join(RESOURCES, "sounds", "breakingnews.wav")
 
 BAR_HEIGHT = 67
+BAR_COLOUR = (15, 32, 63)  # the headline band
+DESCRIPTION_COLOUR = (20, 56, 104)  # the description band and the window's background
+WHITE = (255, 255, 255)
+HEADLINE_BAND = 46  # rows of the headline band; the description band lies below it
+BANDS_LEFT = 65  # the bands start right of the name plate
+
+# Five stories in the feed's four-line layout: (title, link, description).
+STORIES = [
+    ("Harbour bridge reopens after storm repairs", "http://news.vornic.test/story/1001",
+     "Engineers finished two days early &#38; traffic is flowing again."),
+    ("Council approves twelve kilometres of cycle lanes", "http://news.vornic.test/story/1002",
+     "Work on the <strong>first</strong> stretch starts in May.<br />Parking stays as it is."),
+    ("City orchestra announces free summer concerts", "http://news.vornic.test/story/1003",
+     "Six evenings in the park, the first on the longest day of the year."),
+    ("Rail strike called off after overnight talks", "http://news.vornic.test/story/1004",
+     "Trains run to the normal timetable from tomorrow morning."),
+    ("Museum opens its new maritime wing", "http://news.vornic.test/story/1005",
+     "The wing shows the city&#8217;s ships from four centuries."),
+]
 
 
 def wait_for(condition, timeout, interval=0.05, what="condition"):
@@ -130,6 +159,7 @@ class DaytimeServer:
         self.reply = nist_line
         self.silent = False
         self.connections = 0
+        self.times = []  # time.monotonic() of each connection
         self._server = None
 
     def start(self):
@@ -137,6 +167,7 @@ class DaytimeServer:
 
         class Handler(socketserver.BaseRequestHandler):
             def handle(self):
+                daytime.times.append(time.monotonic())
                 daytime.connections += 1
                 if daytime.silent:
                     self.request.settimeout(30)
@@ -183,6 +214,23 @@ class Picture:
 
     def count(self, colour, x, y, w, h):
         return sum(1 for yy in range(y, y + h) for xx in range(x, x + w) if self.at(xx, yy) == colour)
+
+    def colours(self, x, y, w, h):
+        """The set of colours in a rectangle."""
+        return {self.at(xx, yy) for yy in range(y, y + h) for xx in range(x, x + w)}
+
+    def rows_with(self, predicate, x, y, w, h):
+        """The rows (screen y) of a rectangle that hold a pixel for which `predicate` is true."""
+        return [yy for yy in range(y, y + h)
+                if any(predicate(self.at(xx, yy)) for xx in range(x, x + w))]
+
+
+def load_png(path):
+    """A PNG file as a `Picture` (through ImageMagick)."""
+    data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
+                          check=True, timeout=30).stdout
+    width, height, pixels = parse_ppm(data)
+    return Picture(width, height, pixels, path)
 
 
 def parse_ppm(data):
@@ -319,6 +367,40 @@ class XConnection:
                 self._x11.XFree(children)
 
 
+class _XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def cursor_image(display_name):
+    """The pointer image the X server shows now (XFixes): (width, height, hot x, hot y,
+    ARGB pixels)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display_name}")
+    try:
+        image = xfixes.XFixesGetCursorImage(dpy)
+        if not image:
+            raise RuntimeError("no cursor image")
+        c = image.contents
+        pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
+        result = (c.width, c.height, c.xhot, c.yhot, pixels)
+        x11.XFree(image)
+        return result
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 # --- the desktop ---------------------------------------------------------------------------------
 
 class Desktop:
@@ -336,6 +418,7 @@ class Desktop:
         self.feed = FeedServer()
         self.daytime = DaytimeServer()
         self._processes = []
+        self._recordings = []
         self.xvfb = None
         self.display = None
         self.sink = "ticker_sink"
@@ -378,6 +461,11 @@ class Desktop:
         if self._xconn:
             self._xconn.close()
             self._xconn = None
+        for recording in self._recordings:
+            if recording.process.poll() is None:
+                recording.process.kill()
+                recording.process.wait()
+            recording.file.close()
         if self.ticker and self.ticker.poll() is None:
             self.ticker.kill()
             self.ticker.wait()
@@ -473,9 +561,10 @@ class Desktop:
             with open(self.app_file("settings.ini"), "wb") as f:
                 f.write(settings.encode("latin-1"))
         self.starts += 1
-        self.ticker_log = open(os.path.join(self.root, f"ticker-{self.starts}.log"), "wb")
-        process = subprocess.Popen([exe], env=self.env(), cwd=self.root,
-                                   stdout=self.ticker_log, stderr=subprocess.STDOUT)
+        self.ticker_log = os.path.join(self.root, f"ticker-{self.starts}.log")
+        with open(self.ticker_log, "wb") as log:
+            process = subprocess.Popen([exe], env=self.env(), cwd=self.root,
+                                       stdout=log, stderr=subprocess.STDOUT)
         if self.ticker is None or self.ticker.poll() is not None:
             self.ticker = process
         return process
@@ -515,10 +604,12 @@ class Desktop:
     def title(self, window):
         return self.x(["xdotool", "getwindowname", str(window)]).rstrip("\n")
 
-    def screenshot(self, name=None):
-        """The whole screen now. Kept in the artifacts folder when one is set."""
-        data = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8",
-                               "ppm:-"],
+    def screenshot(self, name=None, region=None):
+        """The screen now, or the `region` (x, y, width, height) of it; a region's pixels
+        count from its own top-left corner. Kept in the artifacts folder when one is set."""
+        crop = ["-crop", "{2}x{3}+{0}+{1}".format(*region)] if region else []
+        data = subprocess.run(["import", "-display", self.display, "-window", "root"] + crop +
+                              ["-depth", "8", "ppm:-"],
                               capture_output=True, check=True, timeout=30).stdout
         width, height, pixels = parse_ppm(data)
         path = None
@@ -543,23 +634,123 @@ class Desktop:
         """The top-level windows, bottom to top (with no window manager, the windows
         the programs made)."""
         return self.xconn().stacking()
+    def grab(self, x, y, w, h):
+        """A part of the screen as a `Picture` (its pixels count from (x, y)), not kept:
+        quick enough to poll many times a second."""
+        return Picture(w, h, self.pixels(x, y, w, h), None)
+
+    def wait_still(self, region, timeout=10, settle=0.2):
+        """Waits until `region` shows the same pixels twice `settle` seconds apart (a wipe
+        has finished); returns those pixels as a `Picture`."""
+        deadline = time.monotonic() + timeout
+        last = self.grab(*region)
+        while True:
+            time.sleep(settle)
+            now = self.grab(*region)
+            if now.pixels == last.pixels:
+                return now
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"region {region} still changing after {timeout} s")
+            last = now
 
     def click(self, x, y, button=1):
         self.x(["xdotool", "mousemove", str(x), str(y)])
         self.x(["xdotool", "click", str(button)])
 
-    def drag(self, x0, y0, x1, y1, steps=10):
-        self.x(["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"])
-        for i in range(1, steps + 1):
-            self.x(["xdotool", "mousemove", str(x0 + (x1 - x0) * i // steps),
-                    str(y0 + (y1 - y0) * i // steps)])
-        self.x(["xdotool", "mouseup", "1"])
+    def move_pointer_away(self):
+        """Puts the pointer in the screen's top-right corner, away from the docked bar, so
+        that no tool-tip covers what a screenshot should show."""
+        self.x(["xdotool", "mousemove", str(self.width - 1), "0"])
 
-    def key(self, window, keys):
-        self.x(["xdotool", "key", "--window", str(window), keys])
+    def drag(self, x0, y0, x1, y1, steps=10, before_release=None):
+        """Presses the left button at (x0, y0), moves to (x1, y1) in `steps` steps, calls
+        `before_release()` when given, and lets the button go."""
+        self.x(["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"])
+        try:
+            for i in range(1, steps + 1):
+                self.x(["xdotool", "mousemove", str(x0 + (x1 - x0) * i // steps),
+                        str(y0 + (y1 - y0) * i // steps)])
+            if before_release:
+                before_release()
+        finally:
+            self.x(["xdotool", "mouseup", "1"])
+
+    def wait_change(self, region, pixels, timeout, interval=0.03):
+        """Waits until `region` shows other pixels than `pixels`; returns the
+        time.monotonic() at which it was first seen changed, and what it showed."""
+        deadline = time.monotonic() + timeout
+        while True:
+            now = self.grab(*region)
+            if now.pixels != pixels:
+                return time.monotonic(), now
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"region {region} unchanged after {timeout} s")
+            time.sleep(interval)
+
+    def focus(self, window, timeout=5):
+        """Gives `window` the keyboard, as a click on it would."""
+        self.x(["xdotool", "windowfocus", str(window)])
+        wait_for(lambda: self.x(["xdotool", "getwindowfocus"], check=False).strip() == str(window),
+                 timeout, what="the keyboard focus")
+
+    def key(self, keys):
+        """Types `keys` ("shift+ctrl+alt+F1") to the window that has the keyboard, as a
+        person does: the modifiers go down first and come up after the key. (`xdotool key`
+        lets the modifiers up before the key, so a handler of the key's release would see
+        none.)"""
+        *modifiers, last = keys.split("+")
+        args = ["xdotool"]
+        if modifiers:
+            args += ["keydown", "+".join(modifiers)]
+        args += ["key", last]
+        if modifiers:
+            args += ["keyup", "+".join(reversed(modifiers))]
+        self.x(args)
 
     def close_window(self, window):
         send_wm_delete(self.display, window)
+
+    def start_window_manager(self):
+        """Starts openbox on this desktop and waits until it manages windows. Openbox
+        publishes its own _NET_WORKAREA (the screen less the struts of docked windows),
+        replacing the one this desktop set."""
+        self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        wait_for(lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                               check=False), 15, what="the window manager")
+
+    def wm_state(self, window):
+        """The ICCCM WM_STATE a window manager gave the window: "Normal", "Iconic",
+        "Withdrawn", or None when it has none."""
+        out = self.x(["xprop", "-id", str(window), "WM_STATE"], check=False)
+        for line in out.splitlines():
+            if "window state:" in line:
+                return line.split(":", 1)[1].strip()
+        return None
+
+    def net_wm_state(self, window):
+        """The EWMH _NET_WM_STATE atoms of the window, as a set of names."""
+        out = self.x(["xprop", "-id", str(window), "_NET_WM_STATE"], check=False)
+        if "=" not in out:
+            return set()
+        return {a.strip() for a in out.split("=", 1)[1].split(",") if a.strip()}
+
+    def map_state(self, window):
+        """"IsViewable", "IsUnMapped" or "IsUnviewable"."""
+        for line in self.x(["xwininfo", "-id", str(window)]).splitlines():
+            if "Map State:" in line:
+                return line.split(":", 1)[1].strip()
+        return None
+
+    def sink_inputs(self):
+        """The streams playing into the sound server, one line each."""
+        return [l for l in self.x(["pactl", "list", "short", "sink-inputs"]).splitlines()
+                if l.strip()]
+
+    def pointer_image(self):
+        """The pointer as the X server shows it now: (width, height, hot x, hot y, ARGB
+        pixels as a tuple of ints)."""
+        return cursor_image(self.display)
 
     def opened_links(self):
         if not os.path.exists(self.browser_log):
@@ -571,11 +762,14 @@ class Desktop:
 
     def record(self):
         """Starts recording the null sink; returns a `Recording`."""
-        return Recording(self)
+        recording = Recording(self)
+        self._recordings.append(recording)
+        return recording
 
 
 class Recording:
-    """The null sink's output as signed 16-bit stereo at 44.1 kHz."""
+    """The null sink's output as signed 16-bit stereo at 44.1 kHz, from the moment the
+    recording is live (the constructor waits for its first samples) until `stop()`."""
 
     RATE = 44100
 
@@ -585,6 +779,10 @@ class Recording:
         self.process = subprocess.Popen(
             ["parec", "-d", f"{desktop.sink}.monitor", "--raw", "--format=s16le", "--rate=44100",
              "--channels=2", "--latency-msec=20"], env=desktop.env(), stdout=self.file)
+        size = wait_for(lambda: os.path.getsize(self.path), 15, interval=0.01,
+                        what="the recording to start")
+        # time.monotonic() of the first recorded sample, to within the recorder's latency
+        self.started = time.monotonic() - size / (4 * self.RATE)
 
     def stop(self):
         self.process.send_signal(signal.SIGINT)
@@ -608,3 +806,41 @@ class Recording:
             if max(abs(s) for s in samples[start:start + size]) > threshold:
                 loud += 1
         return loud * window
+
+    @staticmethod
+    def sound_span(samples, threshold=16):
+        """(first, last) second of the recording that holds a sample louder than
+        `threshold`, or None when it is silent throughout."""
+        loud = [i for i, s in enumerate(samples) if abs(s) > threshold]
+        if not loud:
+            return None
+        return loud[0] / 2 / Recording.RATE, (loud[-1] + 1) / 2 / Recording.RATE
+
+    @staticmethod
+    def find(samples, clip, frames=4410):
+        """The second of the recording at which the opening `frames` frames of `clip`
+        (from its first sound on) appear sample for sample, or None."""
+        first = next((i for i, s in enumerate(clip) if s), None)
+        if first is None:
+            return None
+        first -= first % 2
+        needle = clip[first:first + 2 * frames].tobytes()
+        at = samples.tobytes().find(needle)
+        while at >= 0 and at % 4:
+            at = samples.tobytes().find(needle, at + 1)
+        return None if at < 0 else at / 4 / Recording.RATE
+
+
+def wav_samples(path):
+    """The samples of a PCM WAVE file's data chunk."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 12
+    while at + 8 <= len(data):
+        kind, size = data[at:at + 4], int.from_bytes(data[at + 4:at + 8], "little")
+        if kind == b"data":
+            samples = array.array("h")
+            samples.frombytes(data[at + 8:at + 8 + size])
+            return samples
+        at += 8 + size + (size & 1)
+    raise ValueError(f"{path}: no data chunk")

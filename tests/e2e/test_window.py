@@ -1,0 +1,277 @@
+"""The bar on a real X server: its pictures and bands, the window buttons, dragging with
+its snaps, a bar that may not be moved, and the pointers and tool-tips over it."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from harness import (ALERT_WAV, BANDS_LEFT, BAR_COLOUR, BAR_HEIGHT, DESCRIPTION_COLOUR,
+                     HEADLINE_BAND, RESOURCES, STORIES, WHITE, Desktop, Recording, load_png,
+                     wait_for, wav_samples)
+
+PICTURES = os.path.join(RESOURCES, "pictures")
+LOGO_COLUMN = 65  # the logo picture is 67 wide; the headline band covers its last 2 columns
+BUTTONS = (("collapse", 0), ("minimise", 15), ("close", 30))  # picture, left; all at top 0
+
+
+def picture(name):
+    return load_png(os.path.join(PICTURES, name + ".png"))
+
+
+def logo_with_buttons(first_button="collapse"):
+    """The pixels the logo column's top should show: the logo, its first 65 columns, with
+    the three buttons over its top-left corner."""
+    logo = picture("logo")
+    rows = [bytearray(logo.region(0, y, LOGO_COLUMN, 1)) for y in range(45)]
+    for name, left in ((first_button, 0),) + BUTTONS[1:]:
+        button = picture(name)
+        for y in range(10):
+            rows[y][left * 3:(left + 10) * 3] = button.region(0, y, 10, 1)
+    return b"".join(bytes(r) for r in rows)
+
+
+def text_pixels(shot, x, y, w, h, band):
+    """How many pixels of a band's rectangle are neither the band's colour nor a blend
+    that stays close to it: the drawn text."""
+    return sum(1 for yy in range(y, y + h) for xx in range(x, x + w)
+               if sum(abs(a - b) for a, b in zip(shot.at(xx, yy), band)) > 120)
+
+
+def docked(d):
+    x, y, w, h = d.workarea
+    return (x, y + h - BAR_HEIGHT, w, BAR_HEIGHT)
+
+
+class BarLooks(unittest.TestCase):
+    def check_bar(self, width, height):
+        with Desktop(width, height) as d:
+            d.feed.serve(STORIES)
+            d.start_ticker()
+            bar = d.bar_window()
+            wait_for(lambda: d.geometry(bar) == docked(d), 10, what="the docked bar")
+            wait_for(lambda: d.title(bar).startswith("Vornic News"), 5, what="the first download")
+            x, y, w, h = docked(d)
+            d.wait_still((x, y, w, h))
+            shot = d.screenshot(f"bar-{width}.png", region=(x, y, w, h))
+
+            # The logo column: logo and buttons, then the name plate under them.
+            self.assertEqual(shot.region(0, 0, LOGO_COLUMN, 45), logo_with_buttons(), "logo")
+            self.assertEqual(shot.region(0, 45, 65, 22), picture("nameplate").region(0, 0, 65, 22),
+                             "name plate")
+
+            # The headline band from x = 65 to the right edge on its 46 rows, the description
+            # band below it; their first and last rows hold no text.
+            for row in (0, 1, HEADLINE_BAND - 1):
+                self.assertEqual(shot.colours(BANDS_LEFT, row, w - BANDS_LEFT, 1), {BAR_COLOUR},
+                                 f"headline band, row {row}")
+            for row in (HEADLINE_BAND, h - 1):
+                self.assertEqual(shot.colours(BANDS_LEFT, row, w - BANDS_LEFT, 1),
+                                 {DESCRIPTION_COLOUR}, f"description band, row {row}")
+            # Left of the texts and right of them, every row is band.
+            for left in (BANDS_LEFT, w - 4):
+                self.assertEqual(shot.colours(left, 0, 4, HEADLINE_BAND), {BAR_COLOUR})
+                self.assertEqual(shot.colours(left, HEADLINE_BAND, 4, h - HEADLINE_BAND),
+                                 {DESCRIPTION_COLOUR})
+            # Both bands carry their text.
+            self.assertGreater(text_pixels(shot, 69, 0, 300, HEADLINE_BAND, BAR_COLOUR), 200)
+            self.assertGreater(text_pixels(shot, 70, HEADLINE_BAND, 300, h - HEADLINE_BAND,
+                                           DESCRIPTION_COLOUR), 100)
+
+    def test_the_bar_at_1280_pixels(self):
+        self.check_bar(1280, 1024)
+
+    def test_the_bar_at_1920_pixels(self):
+        self.check_bar(1920, 1080)
+
+
+class WindowButtons(unittest.TestCase):
+    def test_collapse_and_expand(self):
+        with Desktop(1280, 1024) as d:
+            d.feed.serve(STORIES)
+            d.start_ticker()
+            bar = d.bar_window()
+            wait_for(lambda: d.geometry(bar) == docked(d), 10, what="the docked bar")
+            x, y, w, h = docked(d)
+
+            d.click(x + 5, y + 5)
+            d.move_pointer_away()
+            wait_for(lambda: d.geometry(bar) == (x, y, 65, h), 5, what="the collapsed bar")
+            column = d.wait_still((x, y, 65, h))
+            d.screenshot("bar-collapsed.png", region=(x, y, 200, h))
+            self.assertEqual(column.region(0, 0, LOGO_COLUMN, 45), logo_with_buttons("expand"))
+            self.assertEqual(column.region(0, 45, 65, 22),
+                             picture("nameplate").region(0, 0, 65, 22))
+            # Beyond the 65 pixels there is no bar any more, only the empty screen.
+            beside = d.grab(x + 65, y, w - 65, h)
+            self.assertEqual(beside.colours(0, 0, beside.width, h), {(0, 0, 0)})
+
+            d.click(x + 5, y + 5)
+            d.move_pointer_away()
+            wait_for(lambda: d.geometry(bar) == (x, y, w, h), 5, what="the expanded bar")
+            shot = d.wait_still((x, y, w, h))
+            self.assertEqual(shot.region(0, 0, LOGO_COLUMN, 45), logo_with_buttons("collapse"))
+            self.assertEqual(shot.colours(w - 4, 0, 4, HEADLINE_BAND), {BAR_COLOUR})
+
+    def test_minimise_and_a_breaking_story_brings_the_bar_back_without_a_sound(self):
+        # Only a window manager minimises a window on X: openbox does it here, and the
+        # bar's WM_STATE, _NET_WM_STATE and map state show it. The alert is off.
+        with Desktop(1280, 1024) as d:
+            d.start_window_manager()
+            d.feed.serve(STORIES)
+            start = time.monotonic()
+            d.start_ticker(settings="[Settings]\r\nBreakingNewsSFX=False\r\n")
+            bar = d.bar_window()
+            wait_for(lambda: d.geometry(bar) == docked(d), 10, what="the docked bar")
+            wait_for(lambda: d.title(bar).startswith("Vornic News"), 5, what="the first download")
+            wait_for(lambda: d.wm_state(bar) == "Normal", 5, what="a managed bar")
+            x, y, w, h = docked(d)
+            self.assertFalse(os.path.exists(d.app_file("breakingnewssfx.wav")))
+
+            d.click(x + 5, y + 5)  # collapse first: the breaking story expands it too
+            wait_for(lambda: d.geometry(bar)[2] == 65, 5, what="the collapsed bar")
+            d.click(x + 20, y + 5)
+            d.move_pointer_away()
+            wait_for(lambda: d.wm_state(bar) == "Iconic", 5, what="the minimised bar")
+            self.assertIn("_NET_WM_STATE_HIDDEN", d.net_wm_state(bar))
+            self.assertEqual(d.map_state(bar), "IsUnMapped")
+            self.assertEqual(d.windows(), [])
+            self.assertEqual(d.grab(x, y, 200, h).colours(0, 0, 200, h), {(0, 0, 0)},
+                             "nothing of the bar on the screen")
+
+            # A new top story at the download of count 31 is breaking news: the bar comes
+            # back, at its full width, with the banner on a white band, and stays silent.
+            new_story = ("Dam spillway opened as the river rises",
+                         "http://news.vornic.test/story/2001",
+                         "Residents below the dam are asked to move to higher ground.")
+            d.feed.serve([new_story] + STORIES[:4])
+            self.assertTrue(d.sink_inputs(), "the ticker's sound stream is open")
+            recording = d.record()
+            wait_for(lambda: d.wm_state(bar) == "Normal", 40, what="the bar restored")
+            restored = time.monotonic()
+            alert_over = restored + len(wav_samples(ALERT_WAV)) / 2 / Recording.RATE + 0.5
+            self.assertGreater(restored - start, 29, "restored by the download of count 31")
+            wait_for(lambda: d.geometry(bar) == (x, y, w, h), 5, what="the expanded bar")
+            self.assertNotIn("_NET_WM_STATE_HIDDEN", d.net_wm_state(bar))
+            self.assertEqual(d.map_state(bar), "IsViewable")
+            shot = d.wait_still((x, y, w, h))
+            d.screenshot("bar-restored-by-breaking-news.png", region=(x, y, w, h))
+            self.assertEqual(shot.region(0, 0, LOGO_COLUMN, 45), logo_with_buttons("collapse"))
+            self.assertEqual(shot.colours(w - 4, 0, 4, HEADLINE_BAND), {WHITE})
+            self.assertEqual(d.title(bar), "Vornic News: Top Story: " + new_story[0])
+            # Until the alert would have ended the sink hears nothing at all.
+            wait_for(lambda: time.monotonic() > alert_over, 10, what="the alert's length")
+            self.assertIsNone(Recording.sound_span(recording.stop()))
+
+
+class Dragging(unittest.TestCase):
+    def drag_by(self, d, bar, dx, dy, follows=True):
+        """Drags the bar by its headline band's empty right end by (dx, dy); with `follows`,
+        waits before the release until the bar has followed the mouse there."""
+        x, y, w, h = d.geometry(bar)
+        moved = (x + dx, y + dy, w, h)
+        d.drag(x + w - 30, y + 20, x + w - 30 + dx, y + 20 + dy, before_release=(
+            lambda: wait_for(lambda: d.geometry(bar) == moved, 5, what="the bar to follow"))
+            if follows else None)
+
+    def synced_geometry(self, d, bar, expected):
+        """The bar's geometry once it shows `expected`, read again after the bar has shown
+        the hand over its logo there: it has then handled every event of the drag, so no
+        late move can follow."""
+        try:
+            wait_for(lambda: d.geometry(bar) == expected, 5, what=f"the bar at {expected}")
+        except TimeoutError:
+            return d.geometry(bar)
+        x, y, _, _ = expected
+        pointer_at(d, x + 50, y + 20, lambda p: p == HAND, "the hand over the logo")
+        return d.geometry(bar)
+
+    def test_drags_snap_within_ten_pixels_and_a_fixed_bar_stays(self):
+        with Desktop(1280, 1024) as d:
+            d.feed.serve(STORIES)
+            d.start_ticker()
+            bar = d.bar_window()
+            wait_for(lambda: d.geometry(bar) == docked(d), 10, what="the docked bar")
+            wait_for(lambda: d.title(bar).startswith("Vornic News"), 5, what="the first download")
+            x0, y0, w, h = docked(d)
+
+            # Pointers: four-way arrows (hot spot in the middle) over the surface, the
+            # hand picture (hot spot 5, 0) over the logo and over the headline.
+            move = pointer_at(d, x0 + w - 30, y0 + 20, centred, "the four-way arrows")
+            for x, y in ((x0 + 50, y0 + 20), (x0 + 200, y0 + 20)):
+                pointer_at(d, x, y, lambda p: p == HAND, f"the hand at {x - x0}, {y - y0}")
+            # The name plate's tool-tip, a window of its own by the pointer.
+            d.x(["xdotool", "mousemove", str(x0 + 30), str(y0 + 55)])
+            tip = wait_for(lambda: [t for t in d.windows() if t != bar], 5, what="a tool-tip")[0]
+            d.screenshot("bar-tool-tip.png", region=(x0, y0 - 60, 400, 60 + h))
+            tx, ty, tw, th = d.geometry(tip)
+            self.assertLess(abs(ty + th - (y0 + 55)), 60)
+            # Over the close button the tip says less ("Close").
+            d.x(["xdotool", "mousemove", str(x0 + 35), str(y0 + 5)])
+            wait_for(lambda: [t for t in d.windows() if t != bar and d.geometry(t)[2] < tw / 2],
+                     5, what="the close button's tool-tip")
+
+            # (drag by, where the bar ends): the two snaps, 10 pixels both ends included,
+            # each on its own; there is no snap to anything but the docked place.
+            cases = [
+                ((10, -10), (x0, y0)),              # both within: back in place
+                ((11, -11), (x0 + 11, y0 - 11)),    # both 11 away: stays
+                ((-1, 1), (x0, y0)),                # 10 right and 10 above: snaps
+                ((10, -11), (x0, y0 - 11)),         # left snaps, top stays
+                ((11, 1), (x0 + 11, y0)),           # top snaps (10 above), left stays
+                ((-11, 10), (x0, y0)),              # 10 below the docked top snaps too
+                ((0, -200), (x0, y0 - 200)),
+            ]
+            for (dx, dy), (left, top) in cases:
+                with self.subTest(drag=(dx, dy)):
+                    self.drag_by(d, bar, dx, dy)
+                    self.assertEqual(self.synced_geometry(d, bar, (left, top, w, h)),
+                                     (left, top, w, h))
+            d.screenshot("bar-dragged.png")
+
+            # Closed and started again with Moveable False: a press does not move the bar,
+            # and its surface shows the default arrow (hot spot at its tip, top left).
+            d.close_window(bar)
+            d.ticker.wait(10)
+            d.start_ticker(settings="[Settings]\r\nMoveable=False\r\n")
+            bar = d.bar_window()
+            wait_for(lambda: d.geometry(bar) == docked(d), 10, what="the docked bar")
+            for dx, dy in ((0, -50), (-200, -300), (5, 5)):
+                self.drag_by(d, bar, dx, dy, follows=False)
+                self.assertEqual(self.synced_geometry(d, bar, docked(d)), docked(d))
+            pointer_at(d, x0 + w - 40, y0 + 20,
+                       lambda p: p != move and p[:2] != (32, 32) and max(p[2], p[3]) <= 5,
+                       "the arrow")
+
+
+def hand_pointer():
+    """The hand pointer as the X server shows it: 32 x 32, hot spot (5, 0), its picture's
+    pixels as premultiplied ARGB."""
+    hand = os.path.join(RESOURCES, "pointer", "hand.png")
+    data = subprocess.run(["convert", hand, "-depth", "8", "rgba:-"], capture_output=True,
+                          check=True).stdout
+    pixels = []
+    for i in range(0, len(data), 4):
+        r, g, b, a = data[i:i + 4]
+        pixels.append((a << 24) | (r * a // 255 << 16) | (g * a // 255 << 8) | b * a // 255)
+    return (32, 32, 5, 0, tuple(pixels))
+
+
+HAND = hand_pointer()
+
+
+def pointer_at(d, x, y, condition, what):
+    """Moves the mouse to (x, y) and waits for the pointer that `condition` accepts."""
+    d.x(["xdotool", "mousemove", str(x), str(y)])
+    d.x(["xdotool", "mousemove", str(x + 1), str(y)])  # a move within the bar, too
+    return wait_for(lambda: (lambda p: p if condition(p) else None)(d.pointer_image()), 5,
+                    interval=0.1, what=what)
+
+
+def centred(pointer):
+    width, height, hx, hy, _ = pointer
+    return abs(hx - width // 2) <= 2 and abs(hy - height // 2) <= 2
+
+
+if __name__ == "__main__":
+    unittest.main()
