@@ -30,8 +30,9 @@ void AlertSound::PrepareAlertSound(WindowBase& caller) {
         sound_.BASS_StreamFree(AlertStream_);
         AlertStream_ = 0;
     }
+    // A working copy for the sound library, deleted at shut-down: no need to wait for the disk.
     replaceFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(wave.data()), wave.size()));
+        path, std::string_view(reinterpret_cast<const char*>(wave.data()), wave.size()), false);
     AlertStream_ = sound_.BASS_StreamCreateFile(false, path, 0, 0, 0);
     if (AlertStream_ == 0) {
         Error_(sound_, messages_, &caller, kMsgStreamFailed);

@@ -17,7 +17,6 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 import harness  # noqa: E402
 
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 class MapWatcher:
@@ -58,9 +57,12 @@ class MapWatcher:
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """CPU time of all the process's threads so far, to the nanosecond (schedstat)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total / 1e9
 
 
 def peak_kib(pid):
@@ -97,6 +99,11 @@ def main():
     ticker_exe, baseline_exe = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 9
     with harness.Desktop(1280, 1024, workarea=(0, 0, 1280, 994)) as d:
+        # A desktop session has a session bus; without one, every Qt program forks a
+        # helper at start-up looking for it.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         d.feed.serve(stories())
         ticker = os.path.join(d.app_dir, "vornic-ticker")
         subprocess.run(["cp", ticker_exe, ticker], check=True)
@@ -125,6 +132,7 @@ def main():
                         f"TopStoryHold={top}\r\nMoveable=True\r\nBreakingNewsSFX=True\r\n")
 
         def idle_run(top, alt, seconds=60):
+            """CPU share over `seconds` from 5 s after start, and the peak memory by then."""
             settings(top, alt)
             p = subprocess.Popen([ticker], env=d.env(), stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
@@ -139,13 +147,18 @@ def main():
             p.wait(30)
             return (c1 - c0) / (w1 - w0) * 100, peak
 
-        busy_cpu, busy_peak = idle_run(1, 1)
-        print(f"peak memory over the first minute with news rotating every second: ticker "
-              f"{busy_peak / 1024:.1f} MiB, baseline {base_peak / 1024:.1f} MiB, ratio "
-              f"{busy_peak / base_peak:.2f}")
-        print(f"CPU over 60 s of rotation with the wipe every second: {busy_cpu:.3f} % of one core")
-        quiet_cpu, _ = idle_run(99, 99)
-        print(f"CPU over 60 s between headline steps: {quiet_cpu:.3f} % of one core")
+        usual_cpu, usual_peak = idle_run(12, 6)
+        print(f"peak memory over the first minute with news rotating (12 s / 6 s): ticker "
+              f"{usual_peak / 1024:.1f} MiB, baseline {base_peak / 1024:.1f} MiB, ratio "
+              f"{usual_peak / base_peak:.2f}")
+        print(f"CPU over 60 s of rotation with the wipe, hold times 12 s / 6 s (one download "
+              f"included): {usual_cpu:.3f} % of one core")
+        busy_cpu, _ = idle_run(1, 1)
+        print(f"CPU over 60 s of rotation with the wipe every second (one download included): "
+              f"{busy_cpu:.3f} % of one core")
+        quiet_cpu, _ = idle_run(99, 99, 24)
+        print(f"CPU over 24 s between headline steps and downloads: {quiet_cpu:.3f} % of one core")
+        bus.kill()
 
 
 if __name__ == "__main__":

@@ -28,7 +28,7 @@ bool writeAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
+bool replaceFileAtomically(const std::string& path, std::string_view bytes, bool flush) {
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
@@ -46,7 +46,7 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
     }
     const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
     bool ok = ::fchmod(fd, mode) == 0 || !exists;
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ok && writeAll(fd, bytes) && (!flush || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {

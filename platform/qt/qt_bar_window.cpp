@@ -1,5 +1,7 @@
 #include "platform/qt/qt_bar_window.h"
 
+#include <cstring>
+
 #include "app/work_area.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
@@ -39,6 +41,18 @@ int toPixels(std::int32_t twips) {
 
 QRectF rectOf(const Element& e) {
     return QRectF(e.left, e.top, e.width, e.height);
+}
+
+/// Whether two states of an element look different on screen.
+bool looksDifferent(const Element& a, const Element& b) {
+    return a.left != b.left || a.top != b.top || a.width != b.width || a.height != b.height ||
+           a.visible != b.visible || a.fill != b.fill || a.back != b.back || a.fore != b.fore ||
+           a.caption != b.caption || !(a.font == b.font) || std::strcmp(a.picture, b.picture) != 0;
+}
+
+/// The pixels an element covers, with a pixel to spare for anti-aliased edges.
+QRect pixelsOf(const Element& e) {
+    return rectOf(e).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 /// Keys whose number does not follow from their character.
@@ -215,7 +229,8 @@ void QtBarWindow::attach(const BarModel& model, BarEvents& events) {
     model_ = &model;
     events_ = &events;
     paintedRevision_ = 0;
-    update();
+    shown_.reset();
+    updateChanged();
     refreshAccessibleText();
     refreshCursor();
 }
@@ -300,10 +315,41 @@ void QtBarWindow::modelChanged() {
         return;
     }
     if (model_->revision() != paintedRevision_) {
-        update();
+        updateChanged();
     }
     refreshAccessibleText();
     refreshCursor();
+}
+
+void QtBarWindow::updateChanged() {
+    const BarModel& model = *model_;
+    if (!shown_ || shownBackground_ != model.background()) {
+        std::array<Element, kElementCount> state;
+        for (std::size_t i = 0; i < kElementCount; ++i) {
+            state[i] = model[static_cast<ElementId>(i)];
+        }
+        shown_ = std::move(state);
+        shownBackground_ = model.background();
+        update();
+        return;
+    }
+    // The wipe moves two covers 40 times a second: repaint only where they were and are.
+    QRegion dirty;
+    for (std::size_t i = 0; i < kElementCount; ++i) {
+        const Element& now = model[static_cast<ElementId>(i)];
+        Element& was = (*shown_)[i];
+        if (!looksDifferent(now, was)) {
+            continue;
+        }
+        if (was.visible) {
+            dirty += pixelsOf(was);
+        }
+        if (now.visible) {
+            dirty += pixelsOf(now);
+        }
+        was = now;
+    }
+    update(dirty);
 }
 
 void QtBarWindow::show() {
@@ -430,13 +476,26 @@ void QtBarWindow::paintEvent(QPaintEvent* /*event*/) {
             painter.fillRect(rectOf(e), qColour(e.fill));
             break;
         case ElementKind::Label: {
+            // A label shows its text within its own rectangle only.
+            painter.save();
+            painter.setClipRect(rectOf(e), Qt::IntersectClip);
             painter.fillRect(rectOf(e), qColour(e.back));
-            const QFont font = makeFont(e.font, fontDpiOf(*painter.device()));
-            painter.setFont(font);
+            LaidOutText& text = laidOut_[static_cast<std::size_t>(id)];
+            const qreal dpi = fontDpiOf(*painter.device());
+            if (text.caption != e.caption || !(text.spec == e.font) || text.dpi != dpi) {
+                text.caption = e.caption;
+                text.spec = e.font;
+                text.dpi = dpi;
+                text.font = makeFont(e.font, dpi);
+                text.text = QStaticText(decode(labelText(e.caption)));
+                text.text.setTextFormat(Qt::PlainText);
+                text.text.setPerformanceHint(QStaticText::AggressiveCaching);
+                text.text.prepare(QTransform(), text.font);
+            }
+            painter.setFont(text.font);
             painter.setPen(qColour(e.fore));
-            const QFontMetricsF metrics(font, painter.device());
-            painter.drawText(QPointF(e.left, e.top + metrics.ascent()),
-                             decode(labelText(e.caption)));
+            painter.drawStaticText(QPointF(e.left, e.top), text.text);
+            painter.restore();
             break;
         }
         }

@@ -2,21 +2,23 @@
 
 #include "platform/qt/qt_window_handle.h"
 #include "platform/window.h"
+#include "window/bar_model.h"
 
 #include <QCursor>
+#include <QFont>
 #include <QHash>
 #include <QPixmap>
 #include <QPointF>
+#include <QStaticText>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 class QEventLoop;
 
 namespace ticker {
-
-class BarModel;
 
 /// The classic virtual-key number of a Qt key (F1 = 112, "A" = 65, Enter = 13 ...);
 /// 0 for a key that has none. Keys of the numeric keypad have their own numbers.
@@ -100,9 +102,26 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle {
     void refreshAccessibleText();
     void endMoveLoop();
 
+    /// Asks for a repaint of what changed since the last request: the old and new
+    /// places of every element that differs from `shown_` (all when nothing was shown).
+    void updateChanged();
+
     const BarModel* model_ = nullptr;
     BarEvents* events_ = nullptr;
     std::uint64_t paintedRevision_ = 0;
+    /// The model as the last repaint request left it on screen; nothing before the first.
+    std::optional<std::array<Element, kElementCount>> shown_;
+    /// A label's text laid out once for as long as its text and font stay: the wipe
+    /// repaints the labels forty times a second.
+    struct LaidOutText {
+        std::string caption;
+        FontSpec spec;
+        qreal dpi = 0;
+        QFont font;
+        QStaticText text;
+    };
+    std::array<LaidOutText, kElementCount> laidOut_;
+    Colour shownBackground_ = 0;
     MousePointer surfacePointer_ = MousePointer::Default;
     QCursor hand_;
     QHash<QString, QPixmap> pictures_;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,11 @@ constexpr Uint16 kBufferFrames = 4096;
 /// Files and decoded clips beyond these sizes are refused rather than held in memory.
 constexpr std::uintmax_t kMaxFileBytes = 64 * 1024 * 1024;
 constexpr std::uint64_t kMaxSampleBytes = 256 * 1024 * 1024;
+/// How long the device stays open after a clip's last sample was queued to play.
+constexpr std::chrono::milliseconds kCloseAfterClip{1500};
+/// Silence queued ahead of a clip on a freshly opened device: a sound server may drop
+/// the first few milliseconds of a new stream, and they should not be the clip's.
+constexpr int kPrimingMilliseconds = 100;
 
 struct WavBuffer {
     Uint8* samples = nullptr;
@@ -112,7 +118,7 @@ std::int32_t SdlSoundLibrary::record(std::int32_t code) {
 std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
                                         std::uint32_t /*flags*/, WindowBase* /*window*/,
                                         const void* /*clsid*/) {
-    if (device_ != 0) {
+    if (initialised_) {
         return record(sound_error::AlreadyInitialised);
     }
     if (device != 1 && device != -1) {
@@ -124,25 +130,65 @@ std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return record(sound_error::Driver);
     }
-    SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(freq != 0 && freq <= 384000 ? freq : kDefaultRate);
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 2;
-    wanted.samples = kBufferFrames;
-    // No changes allowed: SDL converts to whatever the hardware takes, so every stream
-    // is decoded into exactly this format.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &output_, 0);
-    if (device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return record(sound_error::Driver);
+    wanted_ = SDL_AudioSpec{};
+    wanted_.freq = static_cast<int>(freq != 0 && freq <= 384000 ? freq : kDefaultRate);
+    wanted_.format = AUDIO_S16SYS;
+    wanted_.channels = 2;
+    wanted_.samples = kBufferFrames;
+    // Opened once to know that there is an output, then let go until a clip plays. Closing
+    // a device waits for its last buffer (a good part of a second), so the helper thread
+    // does it, off the user-interface thread.
+    {
+        const std::lock_guard lock(mutex_);
+        if (!openDevice()) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return record(sound_error::Driver);
+        }
+        closeAt_ = std::chrono::steady_clock::now();
+        stopping_ = false;
     }
+    initialised_ = true;
+    closer_ = std::thread([this] { closeWhenQuiet(); });
     return record(sound_error::Ok);
+}
+
+bool SdlSoundLibrary::openDevice() {
+    // No changes allowed: SDL converts to whatever the hardware takes, so every stream
+    // is decoded into exactly this format, and every later opening has it too.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted_, &output_, 0);
+    return device_ != 0;
+}
+
+void SdlSoundLibrary::closeWhenQuiet() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (device_ == 0) {
+            wake_.wait(lock);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() < closeAt_) {
+            wake_.wait_until(lock, closeAt_);
+            continue;
+        }
+        if (SDL_GetQueuedAudioSize(device_) > 0) {
+            closeAt_ = std::chrono::steady_clock::now() + kCloseAfterClip;
+            continue;
+        }
+        const SDL_AudioDeviceID device = device_;
+        device_ = 0;
+        closing_ = true;
+        lock.unlock();
+        SDL_CloseAudioDevice(device);
+        lock.lock();
+        closing_ = false;
+        wake_.notify_all();
+    }
 }
 
 std::uint32_t SdlSoundLibrary::BASS_StreamCreateFile(bool fromMemory, const std::string& path,
                                                      std::uint64_t offset, std::uint64_t length,
                                                      std::uint32_t /*flags*/) {
-    if (device_ == 0) {
+    if (!initialised_) {
         return static_cast<std::uint32_t>(record(sound_error::NotInitialised));
     }
     if (fromMemory) {
@@ -171,18 +217,38 @@ std::int32_t SdlSoundLibrary::BASS_ChannelPlay(std::uint32_t handle, bool restar
     if (stream == streams_.end()) {
         return record(sound_error::Handle);
     }
+    std::unique_lock lock(mutex_);
     // Still sounding: the queue holds the rest of this clip.
-    if (!restart && sounding_ == handle && SDL_GetQueuedAudioSize(device_) > 0) {
+    if (!restart && sounding_ == handle && device_ != 0 && SDL_GetQueuedAudioSize(device_) > 0) {
         return record(sound_error::Ok);
+    }
+    const bool fresh = device_ == 0;
+    // Some drivers have one device only: a close still under way must end first.
+    wake_.wait(lock, [this] { return !closing_; });
+    if (fresh && !openDevice()) {
+        return record(sound_error::Driver);
     }
     SDL_ClearQueuedAudio(device_);
     sounding_ = handle;
+    const auto bytesPerSecond = static_cast<std::int64_t>(output_.freq) * output_.channels *
+                                SDL_AUDIO_BITSIZE(output_.format) / 8;
+    if (fresh) {
+        const std::vector<std::uint8_t> silence(
+            static_cast<std::size_t>(bytesPerSecond * kPrimingMilliseconds / 1000 / 4 * 4),
+            output_.silence);
+        SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
+    }
     const std::vector<std::uint8_t>& samples = stream->second;
     if (!samples.empty() &&
         SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size())) != 0) {
         return record(sound_error::Unknown);
     }
     SDL_PauseAudioDevice(device_, 0);
+    closeAt_ = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<std::int64_t>(samples.size()) * 1000 /
+                                         std::max<std::int64_t>(bytesPerSecond, 1)) +
+               kCloseAfterClip;
+    wake_.notify_all();
     return record(sound_error::Ok);
 }
 
@@ -192,7 +258,10 @@ std::int32_t SdlSoundLibrary::BASS_StreamFree(std::uint32_t handle) {
         return record(sound_error::Handle);
     }
     if (sounding_ == handle) {
-        SDL_ClearQueuedAudio(device_);
+        const std::lock_guard lock(mutex_);
+        if (device_ != 0) {
+            SDL_ClearQueuedAudio(device_);
+        }
         sounding_ = 0;
     }
     streams_.erase(stream);
@@ -200,7 +269,7 @@ std::int32_t SdlSoundLibrary::BASS_StreamFree(std::uint32_t handle) {
 }
 
 std::int32_t SdlSoundLibrary::BASS_Free() {
-    if (device_ == 0) {
+    if (!initialised_) {
         return record(sound_error::NotInitialised);
     }
     closeOutput();
@@ -214,11 +283,21 @@ std::int32_t SdlSoundLibrary::BASS_ErrorGetCode() {
 void SdlSoundLibrary::closeOutput() {
     streams_.clear();
     sounding_ = 0;
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        device_ = 0;
+    if (!initialised_) {
+        return;
     }
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_);
+            device_ = 0;
+        }
+    }
+    wake_.notify_all();
+    closer_.join();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    initialised_ = false;
 }
 
 } // namespace ticker

@@ -4,9 +4,13 @@
 
 #include <SDL_audio.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ticker {
@@ -16,6 +20,12 @@ namespace ticker {
 /// decoded whole into that format when it is opened, and playing it queues its samples
 /// on the device, so the call returns at once and the clip plays to its end by itself.
 /// One stream sounds at a time: playing a stream stops another one that is sounding.
+///
+/// The output device is open only while a clip sounds: an open device streams silence
+/// to the sound server all the time, which would cost a ticker that waits for news most
+/// of the day a steady share of the processor. `BASS_Init` opens it once to know that
+/// it works and in which format, then lets it go; a play opens it again, and a helper
+/// thread closes it a moment after the clip has ended.
 ///
 /// Error codes (`sound_error`), as `BASS_ErrorGetCode` reports them:
 /// * `Driver`: no audio driver could start, or the output device would not open (no
@@ -49,9 +59,24 @@ class SdlSoundLibrary : public SoundLibrary {
     /// Records `code` as the outcome of the running call.
     std::int32_t record(std::int32_t code);
     void closeOutput();
+    /// Opens the output device in the format found at `BASS_Init`; false when it won't.
+    bool openDevice();
+    /// Closes the device once the clip has had its time (runs on `closer_`).
+    void closeWhenQuiet();
 
-    SDL_AudioDeviceID device_ = 0;
+    /// Whether `BASS_Init` succeeded and `BASS_Free` has not run since.
+    bool initialised_ = false;
+    SDL_AudioSpec wanted_{};
     SDL_AudioSpec output_{};
+    /// Guards `device_`, `closeAt_` and `stopping_`, shared with `closer_`.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    SDL_AudioDeviceID device_ = 0;
+    std::chrono::steady_clock::time_point closeAt_{};
+    bool stopping_ = false;
+    /// The helper thread is closing a device (without holding the lock).
+    bool closing_ = false;
+    std::thread closer_;
     /// Each stream's samples, in the output's format.
     std::map<std::uint32_t, std::vector<std::uint8_t>> streams_;
     std::uint32_t nextHandle_ = 1;

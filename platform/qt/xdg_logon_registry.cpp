@@ -178,6 +178,11 @@ std::int32_t XdgLogonRegistry::setValue(const std::string& name, const std::stri
     if (folderState(file) == 0) {
         return EISDIR;
     }
+    // Every start registers again: an entry that already says the same is left as it is.
+    std::string existing;
+    if (readWholeFile(file, existing) && existing == entry) {
+        return 0;
+    }
     errno = 0;
     if (!replaceFileAtomically(file, entry)) {
         return errno != 0 ? errno : EIO;

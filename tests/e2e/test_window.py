@@ -145,7 +145,9 @@ class WindowButtons(unittest.TestCase):
                          "http://news.vornic.test/story/2001",
                          "Residents below the dam are asked to move to higher ground.")
             d.feed.serve([new_story] + STORIES[:4])
-            self.assertTrue(d.sink_inputs(), "the ticker's sound stream is open")
+            # The output is open only while the alert sounds: the one opened at start-up to
+            # see that there is sound goes within a moment.
+            wait_for(lambda: d.sink_inputs() == [], 5, what="no sound stream while nothing sounds")
             recording = d.record()
             wait_for(lambda: d.wm_state(bar) == "Normal", 40, what="the bar restored")
             restored = time.monotonic()
@@ -162,6 +164,7 @@ class WindowButtons(unittest.TestCase):
             # Until the alert would have ended the sink hears nothing at all.
             wait_for(lambda: time.monotonic() > alert_over, 10, what="the alert's length")
             self.assertIsNone(Recording.sound_span(recording.stop()))
+            self.assertEqual(d.sink_inputs(), [], "the alert is off: no stream was opened")
 
 
 class Dragging(unittest.TestCase):

@@ -370,9 +370,8 @@ class PulseAudioTest : public SdlSoundLibraryTest {
 TEST_F(PulseAudioTest, TheWholeClipReachesTheSoundServer) {
     ASSERT_NE(sound.BASS_Init(1, 44100, 0, nullptr, nullptr), 0)
         << "code " << sound.BASS_ErrorGetCode();
-    // A fresh null sink takes its first stream only after its long start-up latency (about
-    // two seconds); from then on the open output keeps it running, as it does for the
-    // ticker, which opens its output at start and plays the alert much later.
+    // The recording runs before the clip plays; the output itself is opened only for
+    // the clip, primed with a moment of silence that the server's start may swallow.
     const std::uintmax_t atOpen = fileSize(recordingPath);
     ASSERT_TRUE(waitUntil([&] { return fileSize(recordingPath) > atOpen + 88200; }, 10s))
         << "the sound server does not take the output";
@@ -384,8 +383,7 @@ TEST_F(PulseAudioTest, TheWholeClipReachesTheSoundServer) {
     ASSERT_NE(sound.BASS_ChannelPlay(stream, false), 0);
 
     // Every frame of the clip is unique, so the recording tells which of them arrived. A
-    // loaded machine may make the server drop a few around a late start; the end of the
-    // clip must be there.
+    // loaded machine may make the server drop a few; the end of the clip must be there.
     const auto framesHeard = [&] {
         const std::string recording = test::readFile(recordingPath);
         std::vector<bool> heard(frames, false);
