@@ -2,11 +2,20 @@
 
 `Desktop` starts a virtual X server (Xvfb, with the work area set on its root window as a
 desktop with panels does), a private PulseAudio server whose only output is a null sink
-that can be recorded, and a home folder with its own XDG folders in a temporary folder,
-so the ticker run there never touches the user's own settings or autostart entries.
+that can be recorded, and a home folder with its own XDG folders and a browser that only
+notes the links it is handed, all in a temporary folder: the ticker run there never
+touches the user's own display, sound, session bus, settings or autostart entries.
 `Desktop.start_ticker()` copies the ticker into a fresh program folder and starts it.
-Standard library only; the X tools are Xvfb, xprop, xmodmap, xsetroot, xdotool, xwininfo
-and ImageMagick's import and convert.
+
+What it gives: the ticker's windows with their geometry and title, the screen's pixels
+(read straight from the X server, quick enough to poll) as `Picture`s that save as PNG
+files, clicks and keys given as a person gives them, closing a window as a desktop does,
+and recordings of the speakers. `scripts/run` and `scripts/screenshots` run on it, and
+the end-to-end tests' harness builds on it.
+
+Standard library only, with libX11 through ctypes; the tools are Xvfb, xprop, xmodmap,
+xsetroot, xdotool, xwininfo, ImageMagick's convert (PNG files), pulseaudio, pactl and
+parec, and dbus-daemon for `start_session_bus()`.
 """
 
 import array
@@ -21,10 +30,11 @@ import time
 import wave
 
 BAR_HEIGHT = 67
-BACKGROUND = "#4a5a6c"  # a plain desktop colour behind the bar
+WHITE = (255, 255, 255)
+BACKGROUND = (74, 90, 108)  # the desktop's plain colour, where no window is
 
 
-def wait_for(condition, timeout, interval=0.1, what="condition"):
+def wait_for(condition, timeout, interval=0.05, what="condition"):
     """Polls `condition` until it returns something true; returns that, or raises."""
     deadline = time.monotonic() + timeout
     while True:
@@ -36,27 +46,57 @@ def wait_for(condition, timeout, interval=0.1, what="condition"):
         time.sleep(interval)
 
 
-class Shot:
-    """A rectangle of the screen as RGB pixels, with the PPM bytes it came from."""
+# --- pictures ------------------------------------------------------------------------------------
 
-    def __init__(self, ppm, rect):
-        self.ppm, self.rect = ppm, rect
-        self.width, self.height, self.pixels = _parse_ppm(ppm)
+class Picture:
+    """A picture as RGB bytes, row by row (`pixels`); `path` is the PNG file it was last
+    saved to or read from, or None."""
+
+    def __init__(self, width, height, pixels, path=None):
+        self.width, self.height, self.pixels, self.path = width, height, pixels, path
 
     def at(self, x, y):
         i = (y * self.width + x) * 3
         return tuple(self.pixels[i:i + 3])
 
-    def save(self, path, crop=None):
-        """Writes the shot (or the `crop` (x, y, w, h) of it) as a PNG without time stamps,
-        so that the same pixels give the same file."""
-        args = ["convert", "ppm:-"]
-        if crop:
-            x, y, w, h = crop
-            args += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
-        args += ["-strip", "-define", "png:exclude-chunks=date,time", path]
-        subprocess.run(args, input=self.ppm, check=True)
+    def region(self, x, y, w, h):
+        """The pixels of a rectangle, as a bytes object (for comparing regions)."""
+        rows = []
+        for row in range(y, y + h):
+            i = (row * self.width + x) * 3
+            rows.append(bytes(self.pixels[i:i + w * 3]))
+        return b"".join(rows)
+
+    def count(self, colour, x, y, w, h):
+        """How many pixels of a rectangle have the colour `colour`."""
+        return sum(1 for yy in range(y, y + h) for xx in range(x, x + w)
+                   if self.at(xx, yy) == colour)
+
+    def colours(self, x, y, w, h):
+        """The set of colours in a rectangle."""
+        return {self.at(xx, yy) for yy in range(y, y + h) for xx in range(x, x + w)}
+
+    def rows_with(self, predicate, x, y, w, h):
+        """The rows of a rectangle that hold a pixel for which `predicate` is true."""
+        return [yy for yy in range(y, y + h)
+                if any(predicate(self.at(xx, yy)) for xx in range(x, x + w))]
+
+    def save(self, path):
+        """Writes the picture as a PNG file without time stamps, so that the same pixels
+        give the same bytes; returns `path`."""
+        ppm = f"P6\n{self.width} {self.height}\n255\n".encode("ascii") + bytes(self.pixels)
+        subprocess.run(["convert", "ppm:-", "-strip", "-define", "png:exclude-chunks=date,time",
+                        path], input=ppm, check=True, timeout=30)
+        self.path = path
         return path
+
+
+def load_png(path):
+    """A PNG file as a `Picture` (through ImageMagick)."""
+    data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
+                          check=True, timeout=30).stdout
+    width, height, pixels = _parse_ppm(data)
+    return Picture(width, height, pixels, path)
 
 
 def _parse_ppm(data):
@@ -78,6 +118,8 @@ def _parse_ppm(data):
     return int(parts[1]), int(parts[2]), data[pos:]
 
 
+# --- X11 through the C library, for what the command-line tools cannot do (quickly) ---------------
+
 class _XClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
@@ -89,47 +131,132 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def send_wm_delete(display_name, window):
-    """Asks `window` to close as a window manager does (WM_DELETE_WINDOW)."""
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(_XEvent)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError(f"cannot open display {display_name}")
-    try:
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class XConnection:
+    """One open connection to an X server (`x11` is libX11, `dpy` the Display pointer),
+    for looks that must be quick (pixels of a part of the screen many times a second) or
+    that the command-line tools do not give, and for closing a window as a window manager
+    does."""
+
+    def __init__(self, display_name):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(_XEvent)]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11 = x11
+        self.dpy = x11.XOpenDisplay(display_name.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {display_name}")
+        self._root = x11.XDefaultRootWindow(self.dpy)
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def pixels(self, x, y, w, h):
+        """The screen's pixels in a rectangle as RGB bytes, row by row (24-bit screens)."""
+        image = self.x11.XGetImage(self.dpy, self._root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise RuntimeError("XGetImage failed")
+        try:
+            img = image.contents
+            if img.bits_per_pixel != 32:
+                raise RuntimeError(f"unexpected {img.bits_per_pixel} bits per pixel")
+            raw = ctypes.string_at(img.data, img.bytes_per_line * h)
+            rows = []
+            for row in range(h):
+                line = raw[row * img.bytes_per_line: row * img.bytes_per_line + w * 4]
+                rgb = bytearray(w * 3)  # the pixels are B, G, R, pad in memory
+                rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+                rows.append(bytes(rgb))
+            return b"".join(rows)
+        finally:
+            self.x11.XDestroyImage(image)
+
+    def stacking(self):
+        """The root window's children, bottom to top."""
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x11.XQueryTree(self.dpy, self._root, ctypes.byref(root),
+                                   ctypes.byref(parent), ctypes.byref(children),
+                                   ctypes.byref(count)):
+            raise RuntimeError("XQueryTree failed")
+        try:
+            return [children[i] for i in range(count.value)]
+        finally:
+            if children:
+                self.x11.XFree(children)
+
+    def send_wm_delete(self, window):
+        """Asks `window` to close as a window manager does (WM_DELETE_WINDOW)."""
         event = _XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = window
-        event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.message_type = self.x11.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
         event.xclient.format = 32
-        event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
-        x11.XFlush(dpy)
-    finally:
-        x11.XCloseDisplay(dpy)
+        event.xclient.data[0] = self.x11.XInternAtom(self.dpy, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        self.x11.XSendEvent(self.dpy, window, 0, 0, ctypes.byref(event))
+        self.x11.XFlush(self.dpy)
 
+
+# --- the desktop ---------------------------------------------------------------------------------
 
 class Desktop:
-    """A virtual screen of `width` x `height` pixels with a sound server and a private home."""
+    """A virtual screen of `width` x `height` pixels whose work area is `workarea` (x, y,
+    width, height; default the whole screen), with a sound server unless `sound` is false,
+    and a private home. Use it in a `with` block: leaving the block stops the ticker and
+    everything the desktop started, and removes its temporary folder."""
 
-    def __init__(self, width=1280, height=1024, sound=True):
+    ROOT_PREFIX = "vornic-demo-"  # the temporary folder's name begins so
+    PROGRAM_FOLDER = "program"    # the ticker's program folder, in the temporary folder
+    SINK = "demo_speakers"        # the null sink: the desktop's speakers
+
+    def __init__(self, width=1280, height=1024, workarea=None, sound=True):
         self.width, self.height = width, height
-        self.root = tempfile.mkdtemp(prefix="vornic-demo-")
+        self.workarea = workarea or (0, 0, width, height)
+        self.want_sound = sound
+        self.root = tempfile.mkdtemp(prefix=self.ROOT_PREFIX)
         self.home = os.path.join(self.root, "home")
         self.runtime = os.path.join(self.root, "runtime")
-        self.program = os.path.join(self.root, "program")
-        self.want_sound = sound
-        self.sink = "demo_speakers"
+        self.program = os.path.join(self.root, self.PROGRAM_FOLDER)
+        self.browser_log = os.path.join(self.root, "opened-links.txt")
+        self.sink = self.SINK
         self.display = None
+        self.session_bus = None
         self.ticker = None
+        self.ticker_log = None
+        self.starts = 0
         self._processes = []
+        self._recordings = []
+        self._xconn = None
+
+    # setting up and tearing down
 
     def __enter__(self):
         try:
@@ -152,13 +279,18 @@ class Desktop:
         # Links the ticker opens are noted here instead of going to a browser.
         browser = os.path.join(self.root, "browser")
         with open(browser, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.root}/opened-links.txt"\n')
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.browser_log}"\n')
         os.chmod(browser, 0o755)
         self._start_x()
         if self.want_sound:
             self._start_sound()
 
     def stop(self):
+        if self._xconn:
+            self._xconn.close()
+            self._xconn = None
+        for recording in self._recordings:
+            recording.close()
         if self.ticker and self.ticker.poll() is None:
             self.ticker.kill()
             self.ticker.wait()
@@ -181,9 +313,11 @@ class Desktop:
         return os.path.join(self.home, ".local", "share")
 
     def env(self):
+        """The environment of a program on this desktop: the private home, display, sound
+        server and browser; none of the user's Qt, XDG, SDL, Wayland, X authority or
+        session bus settings (the private session bus once `start_session_bus()` ran)."""
         env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "SDL_"))}
-        for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "PULSE_SERVER", "PULSE_SINK",
-                     "DBUS_SESSION_BUS_ADDRESS"):
+        for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"):
             env.pop(name, None)
         env.update({
             "HOME": self.home,
@@ -198,7 +332,15 @@ class Desktop:
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
         })
+        if self.session_bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus
         return env
+
+    def _spawn(self, args, **kwargs):
+        """Starts a program on this desktop that lives as long as the desktop."""
+        p = subprocess.Popen(args, env=self.env(), **kwargs)
+        self._processes.append(p)
+        return p
 
     def _start_x(self):
         read_fd, write_fd = os.pipe()
@@ -216,13 +358,17 @@ class Desktop:
                     raise RuntimeError("the virtual X server (Xvfb) did not start")
                 number += chunk
         self.display = ":" + number.decode().strip()
-        # The work area, as a desktop's panels would set it: here the whole screen.
-        self.x(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
-                f"0, 0, {self.width}, {self.height}"])
-        self.x(["xsetroot", "-solid", BACKGROUND])
+        self.set_workarea(*self.workarea)
+        self.x(["xsetroot", "-solid", "#{:02x}{:02x}{:02x}".format(*BACKGROUND)])
         # Xvfb's keymap turns Ctrl+Alt+F1 into a console switch: make F1 a plain F1, so the
         # ticker's hidden key Shift+Ctrl+Alt+F1 reaches it.
         self.x(["xmodmap", "-e", "keycode 67 = F1"])
+
+    def set_workarea(self, x, y, w, h):
+        """Sets the root window's _NET_WORKAREA, as a desktop with docked panels does."""
+        self.workarea = (x, y, w, h)
+        self.x(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                f"{x}, {y}, {w}, {h}"])
 
     def _start_sound(self):
         config = os.path.join(self.root, "pulse.pa")
@@ -230,43 +376,88 @@ class Desktop:
             f.write(f"load-module module-null-sink sink_name={self.sink}\n"
                     f"set-default-sink {self.sink}\n"
                     "load-module module-native-protocol-unix auth-anonymous=1\n")
-        p = subprocess.Popen(["pulseaudio", "-n", "-F", config, "--exit-idle-time=-1",
-                              "--daemonize=no", "--log-target=stderr"], env=self.env(),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._processes.append(p)
+        self._spawn(["pulseaudio", "-n", "-F", config, "--exit-idle-time=-1", "--daemonize=no",
+                     "--log-target=stderr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: subprocess.run(["pactl", "info"], env=self.env(),
                                         capture_output=True).returncode == 0,
                  15, what="the sound server")
+
+    def start_session_bus(self):
+        """Starts a private session bus, as a desktop session has one; programs started
+        on this desktop from then on use it."""
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.session_bus = bus.stdout.readline().strip()
+        if not self.session_bus:
+            raise RuntimeError("the session bus (dbus-daemon) did not start")
 
     def x(self, args, check=True, timeout=15):
         """Runs an X client on this desktop; returns its standard output."""
         result = subprocess.run(args, env=self.env(), capture_output=True, timeout=timeout)
         if check and result.returncode != 0:
-            raise RuntimeError(f"{args[0]} failed: {result.stderr.decode(errors='replace')}")
+            raise RuntimeError(f"{args} failed: {result.stderr.decode(errors='replace')}")
         return result.stdout.decode(errors="replace")
 
     # the ticker
 
-    def start_ticker(self, binary, log_path):
-        """Copies `binary` into the fresh program folder and starts it from there."""
-        exe = os.path.join(self.program, "vornic-ticker")
-        shutil.copy2(binary, exe)
-        self.ticker_log = open(log_path, "wb")
-        self.ticker = subprocess.Popen([exe], env=self.env(), cwd=self.root,
-                                       stdout=self.ticker_log, stderr=subprocess.STDOUT)
-        return self.ticker
+    def start_ticker(self, binary, settings=None, log_path=None):
+        """Starts the ticker from the program folder, after copying `binary` there when the
+        folder has none yet and writing `settings` (the text of settings.ini) there when
+        given. Its output goes to `log_path` (default: ticker-N.log in the temporary
+        folder, N counting the starts), which `ticker_log` names. The first copy started,
+        or one started after that one ended, becomes `ticker`. Returns the process."""
+        exe = self.program_file("vornic-ticker")
+        if not os.path.exists(exe):
+            shutil.copy2(binary, exe)
+        if settings is not None:
+            with open(self.program_file("settings.ini"), "wb") as f:
+                f.write(settings.encode("latin-1"))
+        self.starts += 1
+        self.ticker_log = log_path or os.path.join(self.root, f"ticker-{self.starts}.log")
+        with open(self.ticker_log, "wb") as log:
+            process = subprocess.Popen([exe], env=self.env(), cwd=self.root,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        if self.ticker is None or self.ticker.poll() is not None:
+            self.ticker = process
+        return process
+
+    def program_file(self, name):
+        return os.path.join(self.program, name)
+
+    def read_program_file(self, name):
+        with open(self.program_file(name), "rb") as f:
+            return f.read()
+
+    def program_files(self):
+        """{name: size} of the files in the program folder."""
+        return {name: os.path.getsize(self.program_file(name))
+                for name in sorted(os.listdir(self.program))}
+
+    def opened_links(self):
+        """The links handed to the browser, oldest first."""
+        if not os.path.exists(self.browser_log):
+            return []
+        with open(self.browser_log) as f:
+            return f.read().splitlines()
+
+    # windows
 
     def windows(self, pid=None):
+        """The shown windows of the process `pid` (default: the ticker's)."""
         pid = pid or self.ticker.pid
         out = self.x(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
         return [int(w) for w in out.split()]
 
-    def wait_window(self, exclude=(), timeout=15, what="the ticker's window"):
-        """A shown window of the ticker that is not in `exclude`."""
+    def wait_window(self, process=None, exclude=(), timeout=15, what="the ticker's window"):
+        """A shown window of `process` (default: the ticker) that is not in `exclude`, once
+        there is one; raises at once when the process ends first."""
+        process = process or self.ticker
+
         def find():
-            if self.ticker.poll() is not None:
-                raise RuntimeError(f"the ticker ended (exit status {self.ticker.returncode})")
-            return next((w for w in self.windows() if w not in exclude), None)
+            if process.poll() is not None:
+                raise RuntimeError(f"the program ended (exit status {process.returncode}) "
+                                   f"before showing {what}")
+            return next((w for w in self.windows(process.pid) if w not in exclude), None)
         return wait_for(find, timeout, what=what)
 
     def geometry(self, window):
@@ -280,122 +471,188 @@ class Desktop:
                 values["Width"], values["Height"])
 
     def title(self, window):
+        """The window's title; "" once the window is gone."""
         return self.x(["xdotool", "getwindowname", str(window)], check=False).rstrip("\n")
 
-    def grab(self, rect=None):
-        """A screenshot of the screen, or of the rectangle (x, y, w, h) of it."""
-        args = ["import", "-display", self.display, "-window", "root"]
-        if rect:
-            x, y, w, h = rect
-            args += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
-        args += ["-depth", "8", "ppm:-"]
-        data = subprocess.run(args, capture_output=True, check=True, timeout=30).stdout
-        return Shot(data, rect or (0, 0, self.width, self.height))
+    def close_window(self, window):
+        """Asks the window to close, as a desktop does when the user closes it."""
+        self.xconn().send_wm_delete(window)
 
-    def click(self, x, y):
-        self.x(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+    # the screen
+
+    def xconn(self):
+        """This desktop's open X connection."""
+        if not self._xconn:
+            self._xconn = XConnection(self.display)
+        return self._xconn
+
+    def pixels(self, x, y, w, h):
+        """The RGB bytes of a rectangle of the screen now; quick enough to poll."""
+        return self.xconn().pixels(x, y, w, h)
+
+    def grab(self, x, y, w, h):
+        """A rectangle of the screen now as a `Picture` (its pixels count from (x, y));
+        quick enough to poll many times a second."""
+        return Picture(w, h, self.pixels(x, y, w, h))
+
+    def wait_still(self, region, timeout=10, settle=0.2):
+        """Waits until `region` (x, y, width, height) shows the same pixels twice `settle`
+        seconds apart (a wipe has finished); returns those pixels as a `Picture`."""
+        deadline = time.monotonic() + timeout
+        last = self.grab(*region)
+        while True:
+            time.sleep(settle)
+            now = self.grab(*region)
+            if now.pixels == last.pixels:
+                return now
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"region {region} still changing after {timeout} s")
+            last = now
+
+    def stacking(self):
+        """The top-level windows, bottom to top (with no window manager, the windows
+        the programs made)."""
+        return self.xconn().stacking()
+
+    # the pointer and the keyboard
+
+    def click(self, x, y, button=1):
+        self.x(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
 
     def move_pointer_away(self):
-        self.x(["xdotool", "mousemove", str(self.width // 2), "0"])
+        """Puts the pointer in the screen's top-right corner, away from the docked bar, so
+        that no tool-tip covers what a picture should show."""
+        self.x(["xdotool", "mousemove", str(self.width - 1), "0"])
 
-    def key(self, window, keys):
-        """Presses the key combination `keys` ("shift+ctrl+alt+F1") on `window` as a person
-        does: X's synthetic events sent to a window are ignored by Qt, so the window gets the
-        focus and the keys go through the XTEST extension, held down together for a moment
-        and released in reverse order (`xdotool key` lets go too fast for Qt to see the
-        modifiers with the last key). With no window manager the focus follows the pointer,
-        so the pointer rests on the window's bottom-right corner meanwhile."""
-        x, y, w, h = self.geometry(window)
-        self.x(["xdotool", "mousemove", str(x + w - 3), str(y + h - 3)])
+    def focus(self, window, timeout=5):
+        """Gives `window` the keyboard, as a click on it would."""
         self.x(["xdotool", "windowfocus", str(window)])
-        names = keys.split("+")
-        self.x(["xdotool"] + [a for n in names for a in ("keydown", n)] + ["sleep", "0.1"]
-               + [a for n in reversed(names) for a in ("keyup", n)])
-        self.move_pointer_away()
+        wait_for(lambda: self.x(["xdotool", "getwindowfocus"], check=False).strip() == str(window),
+                 timeout, what="the keyboard focus")
 
-    def close_window(self, window):
-        send_wm_delete(self.display, window)
+    def key(self, keys):
+        """Types `keys` ("shift+ctrl+alt+F1") to the window that has the keyboard, as a
+        person does: the modifiers go down first and come up after the key. (`xdotool key`
+        lets the modifiers up before the key, so a handler of the key's release would see
+        none.)"""
+        *modifiers, last = keys.split("+")
+        args = ["xdotool"]
+        if modifiers:
+            args += ["keydown", "+".join(modifiers)]
+        args += ["key", last]
+        if modifiers:
+            args += ["keyup", "+".join(reversed(modifiers))]
+        self.x(args)
 
-    def record(self, path):
-        """Starts recording the speakers (the null sink) into the WAV file `path`."""
-        return Recording(self, path)
+    # sound
 
-    def program_files(self):
-        """{name: size} of the files in the program folder."""
-        return {name: os.path.getsize(os.path.join(self.program, name))
-                for name in sorted(os.listdir(self.program))}
-
-
-def loud_seconds(pcm, rate=44100, channels=2):
-    """How many seconds of 16-bit PCM are not silent, counted in 50 ms windows."""
-    samples = array.array("h")
-    samples.frombytes(pcm[: len(pcm) // 2 * 2])
-    window = int(rate * 0.05) * channels
-    loud = sum(1 for start in range(0, len(samples) - window + 1, window)
-               if max(map(abs, samples[start:start + window])) > 500)
-    return loud * 0.05
-
-
-def wav_loud_seconds(path):
-    with wave.open(path, "rb") as w:
-        return loud_seconds(w.readframes(w.getnframes()), w.getframerate(), w.getnchannels())
+    def record(self):
+        """Starts recording the speakers (the null sink); returns a `Recording`."""
+        recording = Recording(self)
+        self._recordings.append(recording)
+        return recording
 
 
 class Recording:
-    """What the speakers play, as 16-bit stereo at 44.1 kHz."""
+    """What the speakers play, as signed 16-bit stereo samples at 44.1 kHz, from the
+    moment the recording is live (the constructor waits for its first samples) until
+    `stop()`."""
 
     RATE = 44100
 
-    def __init__(self, desktop, path):
-        self.path = path
-        self.raw = open(path + ".raw", "wb")
+    def __init__(self, desktop):
+        self.path = os.path.join(desktop.root, f"rec-{time.monotonic_ns()}.raw")
+        self.file = open(self.path, "wb")
         self.process = subprocess.Popen(
             ["parec", "-d", f"{desktop.sink}.monitor", "--raw", "--format=s16le",
              f"--rate={self.RATE}", "--channels=2", "--latency-msec=20"],
-            env=desktop.env(), stdout=self.raw)
+            env=desktop.env(), stdout=self.file)
+        size = wait_for(lambda: os.path.getsize(self.path), 15, interval=0.01,
+                        what="the recording to start")
+        # time.monotonic() of the first recorded sample, to within the recorder's latency
+        self.started = time.monotonic() - size / (4 * self.RATE)
 
     def stop(self):
-        """Ends the recording, writes the WAV file; returns the seconds that were not silent."""
+        """Ends the recording; returns its samples (an array of "h", left and right in
+        turn)."""
         self.process.send_signal(signal.SIGINT)
         try:
             self.process.wait(5)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-        self.raw.close()
-        with open(self.path + ".raw", "rb") as f:
+        self.file.close()
+        with open(self.path, "rb") as f:
             data = f.read()
-        os.remove(self.path + ".raw")
-        data = data[: len(data) // 4 * 4]
-        with wave.open(self.path, "wb") as w:
-            w.setnchannels(2)
-            w.setsampwidth(2)
-            w.setframerate(self.RATE)
-            w.writeframes(data)
-        return loud_seconds(data)
+        samples = array.array("h")
+        samples.frombytes(data[: len(data) // 4 * 4])
+        return samples
+
+    def close(self):
+        """Ends the recorder if it still runs (for tearing down)."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.file.close()
 
 
-NAVY = (15, 32, 63)
-WHITE = (255, 255, 255)
+def loud_seconds(samples, threshold=500, window=0.05):
+    """How many seconds of 44.1 kHz stereo `samples` are not silent, counted in windows of
+    `window` seconds."""
+    size = int(Recording.RATE * window) * 2
+    loud = sum(1 for start in range(0, len(samples) - size + 1, size)
+               if max(map(abs, samples[start:start + size])) > threshold)
+    return loud * window
+
+
+def wav_samples(path):
+    """The samples of a 16-bit PCM WAVE file's data chunk (the ticker's alert, like a
+    recording, is 44.1 kHz stereo)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 12
+    while at + 8 <= len(data):
+        kind, size = data[at:at + 4], int.from_bytes(data[at + 4:at + 8], "little")
+        if kind == b"data":
+            samples = array.array("h")
+            samples.frombytes(data[at + 8:at + 8 + size])
+            return samples
+        at += 8 + size + (size & 1)
+    raise ValueError(f"{path}: no data chunk")
+
+
+def write_wav(path, samples):
+    """Writes 44.1 kHz stereo `samples` as a WAVE file."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(Recording.RATE)
+        w.writeframes(samples.tobytes())
 
 
 class BarWatcher:
-    """Watches the bar's pixels for what it shows: `poll()` returns a new `Shot` each time
-    the bar has settled on a picture different from the last one (the reveal wipe over)."""
+    """Watches the bar's pixels for what it shows: `poll()` returns a new `Picture` each
+    time the bar has stood still for `settle` seconds on a picture different from the last
+    one it returned (the reveal wipe over)."""
 
-    def __init__(self, desktop, rect):
-        self.desktop, self.rect = desktop, rect
-        self.previous = None
-        self.settled = None
+    def __init__(self, desktop, rect, settle=0.2):
+        self.desktop, self.rect, self.settle = desktop, rect, settle
+        self.previous = None  # the last picture grabbed, unchanged since `self.since`
+        self.since = None
+        self.settled = None   # the last picture returned
 
     def poll(self):
-        shot = self.desktop.grab(self.rect)
-        stable = self.previous is not None and shot.pixels == self.previous.pixels
-        self.previous = shot
-        if stable and (self.settled is None or shot.pixels != self.settled.pixels):
-            self.settled = shot
-            return shot
-        return None
+        shot = self.desktop.grab(*self.rect)
+        now = time.monotonic()
+        if self.previous is None or shot.pixels != self.previous.pixels:
+            self.previous, self.since = shot, now
+            return None
+        if now - self.since < self.settle:
+            return None
+        if self.settled is not None and shot.pixels == self.settled.pixels:
+            return None
+        self.settled = shot
+        return shot
 
     def wait_settled(self, timeout, what="the bar to settle"):
         return wait_for(self.poll, timeout, interval=0.05, what=what)

@@ -18,7 +18,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import BAR_HEIGHT, BarWatcher, Desktop, wait_for, wav_loud_seconds  # noqa: E402
+from desktop import (BAR_HEIGHT, BarWatcher, Desktop, loud_seconds, wait_for,  # noqa: E402
+                     wav_samples, write_wav)
 
 TITLE_PREFIX = "Vornic News: Top Story: "
 ROTATION = 5  # the bar rotates the feed's first five stories
@@ -72,7 +73,7 @@ def run(binary, out, seconds):
               "entries stay untouched\n", flush=True)
         start = time.monotonic()
         report = Report(start)
-        d.start_ticker(binary, os.path.join(out, "ticker.log"))
+        d.start_ticker(binary, log_path=os.path.join(out, "ticker.log"))
         deadline = start + seconds
 
         bar = d.wait_window()
@@ -114,7 +115,7 @@ def run(binary, out, seconds):
             if shot and news:
                 if first_news_at is None:
                     first_news_at = now
-                    items = feed_items(os.path.join(d.program, "news.txt"))
+                    items = feed_items(d.program_file("news.txt"))
                     trigger_at = max(now + 2, start + seconds * 0.4)
                     trigger_at = min(trigger_at, max(now + 2, deadline - 12))
                 number = len(headlines_seen) + 1
@@ -146,29 +147,31 @@ def run(binary, out, seconds):
                 report.line(f"{what}  -> {rel}")
 
             if trigger_at and pressed_at is None and now >= trigger_at:
-                recording = d.record(os.path.join(out, "alert.wav"))
-                time.sleep(0.3)  # the recorder is listening before the key goes down
-                d.key(bar, "shift+ctrl+alt+F1")
+                recording = d.record()
+                d.focus(bar)
+                d.key("shift+ctrl+alt+F1")
                 pressed_at = time.monotonic()
                 record_until = pressed_at + 7.0
                 report.line("pressed the hidden key Shift+Ctrl+Alt+F1: a test download, "
                             "which brings breaking news")
             if recording and time.monotonic() >= record_until:
-                alert_seconds = recording.stop()
+                samples = recording.stop()
+                write_wav(os.path.join(out, "alert.wav"), samples)
+                alert_seconds = loud_seconds(samples)
                 recording = None
                 report.line(f"recorded the speakers for 7 s around the alert: "
                             f"{alert_seconds:.1f} s of sound -> {os.path.relpath(out)}/alert.wav")
             time.sleep(0.1)
 
         ended_by_itself = d.ticker.poll() is not None
-        d.grab().save(os.path.join(out, "screen.png"))
+        d.grab(0, 0, d.width, d.height).save(os.path.join(out, "screen.png"))
         files_running = d.program_files()
-        alert_file = os.path.join(d.program, "breakingnewssfx.wav")
-        alert_file_seconds = wav_loud_seconds(alert_file) if os.path.exists(alert_file) else None
+        alert_file = d.program_file("breakingnewssfx.wav")
+        alert_file_seconds = (loud_seconds(wav_samples(alert_file))
+                              if os.path.exists(alert_file) else None)
         settings = ""
-        if os.path.exists(os.path.join(d.program, "settings.ini")):
-            with open(os.path.join(d.program, "settings.ini"), encoding="latin-1") as f:
-                settings = f.read().replace("\r\n", "\n")
+        if os.path.exists(d.program_file("settings.ini")):
+            settings = d.read_program_file("settings.ini").decode("latin-1").replace("\r\n", "\n")
         autostart = os.path.join(d.config_home, "autostart", "vornic-ticker.desktop")
         has_autostart = os.path.exists(autostart)
         status = d.ticker.returncode
@@ -187,7 +190,7 @@ def run(binary, out, seconds):
         os.makedirs(kept)
         for name in files_after:
             if name != "vornic-ticker":
-                shutil.copy2(os.path.join(d.program, name), kept)
+                shutil.copy2(d.program_file(name), kept)
 
     # The report.
     print()

@@ -33,7 +33,7 @@ def say(text):
 def make(binary, out):
     os.makedirs(out, exist_ok=True)
     with Desktop() as d:
-        d.start_ticker(binary, os.path.join(d.root, "ticker.log"))
+        d.start_ticker(binary)
         bar = d.wait_window()
         docked = (0, d.height - BAR_HEIGHT, d.width, BAR_HEIGHT)
         wait_for(lambda: d.geometry(bar) == docked, 10, what="the docked bar")
@@ -53,7 +53,7 @@ def make(binary, out):
         d.move_pointer_away()
         wait_for(lambda: d.geometry(bar)[2] == COLLAPSED_WIDTH, 10, what="the collapsed bar")
         corner = (0, by, 6 * COLLAPSED_WIDTH, bh)
-        collapsed = wait_settled(d, corner)
+        collapsed = d.wait_still(corner)
         say(f"the collapsed bar -> {collapsed.save(os.path.join(out, 'bar-collapsed.png'))}")
         d.click(bx + COLLAPSE_BUTTON[0], by + COLLAPSE_BUTTON[1])
         d.move_pointer_away()
@@ -72,7 +72,7 @@ def make(binary, out):
         wait_for(lambda: d.geometry(dialog)[:2] == target, 10, what="the dialog in place")
         top = target[1] - MARGIN
         width = min(d.width, max(target[0] + dw + MARGIN, 480))
-        picture = wait_settled(d, (0, top, width, d.height - top))
+        picture = d.wait_still((0, top, width, d.height - top))
         say(f"the settings dialog -> {picture.save(os.path.join(out, 'settings-dialog.png'))}")
         d.close_window(dialog)
         wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
@@ -80,7 +80,8 @@ def make(binary, out):
         # Breaking news, forced with the hidden key: the banner, then the story.
         watcher.settled = watcher.previous = None
         watcher.wait_settled(10)
-        d.key(bar, "shift+ctrl+alt+F1")
+        d.focus(bar)
+        d.key("shift+ctrl+alt+F1")
         banner = wait_for(lambda: (lambda s: s if s and BarWatcher.breaking(s) else None)(
             watcher.poll()), 15, interval=0.05, what="breaking news")
         say(f"breaking news -> {banner.save(os.path.join(out, 'bar-breaking-news.png'))}")
@@ -91,20 +92,6 @@ def make(binary, out):
 
         d.close_window(bar)
         d.ticker.wait(10)
-
-
-def wait_settled(d, rect, timeout=10):
-    """A grab of `rect` once two grabs in a row are the same."""
-    previous = None
-
-    def same():
-        nonlocal previous
-        shot = d.grab(rect)
-        stable = previous is not None and shot.pixels == previous.pixels
-        previous = shot
-        return shot if stable else None
-
-    return wait_for(same, timeout, interval=0.2, what="the picture to settle")
 
 
 def main():
