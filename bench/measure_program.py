@@ -90,7 +90,7 @@ def start_up(d, watcher, exe, runs):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         times.append(watcher.wait_map(30) - t0)
         if os.path.basename(exe) == "vornic-ticker":
-            d.close_window(d.bar_window_of(p.pid))
+            d.close_window(d.wait_window(p))
         p.wait(30)
     return times[1:]
 
@@ -101,13 +101,11 @@ def main():
     with harness.Desktop(1280, 1024, workarea=(0, 0, 1280, 994)) as d:
         # A desktop session has a session bus; without one, every Qt program forks a
         # helper at start-up looking for it.
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        d.start_session_bus()
         d.feed.serve(stories())
-        ticker = os.path.join(d.app_dir, "vornic-ticker")
+        ticker = d.program_file("vornic-ticker")
         subprocess.run(["cp", ticker_exe, ticker], check=True)
-        baseline = os.path.join(d.app_dir, "baseline_window")
+        baseline = d.program_file("baseline_window")
         subprocess.run(["cp", baseline_exe, baseline], check=True)
         watcher = MapWatcher(d.display)
 
@@ -127,7 +125,7 @@ def main():
         base_peak = statistics.median(peaks)
 
         def settings(top, alt):
-            with open(d.app_file("settings.ini"), "w") as f:
+            with open(d.program_file("settings.ini"), "w") as f:
                 f.write(f"[Settings]\r\nStartup=False\r\nAltHeadlines={alt}\r\n"
                         f"TopStoryHold={top}\r\nMoveable=True\r\nBreakingNewsSFX=True\r\n")
 
@@ -158,7 +156,6 @@ def main():
               f"{busy_cpu:.3f} % of one core")
         quiet_cpu, _ = idle_run(99, 99, 24)
         print(f"CPU over 24 s between headline steps and downloads: {quiet_cpu:.3f} % of one core")
-        bus.kill()
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ import time
 import unittest
 
 from harness import (ALERT_WAV, BANDS_LEFT, BAR_COLOUR, DESCRIPTION_COLOUR, HEADLINE_BAND,
-                     STORIES, WHITE, Desktop, Recording, wait_for, wav_samples)
+                     STORIES, WHITE, Desktop, find_clip, sound_span, wait_for, wav_samples)
 
 # With these hold times the headline steps come at 0, 6, 8, 10, 12, 14, 20 ... 26 and 28 s:
 # the download of count 31 falls 3 s after the last of them, and finds the rotation about
@@ -106,24 +106,24 @@ class DayInTheLife(unittest.TestCase):
             # news and sounding for as long as the clip (about 4.5 s), then silence.
             samples = recording.stop()
             clip = wav_samples(ALERT_WAV)
-            at = Recording.find(samples, clip)
+            at = find_clip(samples, clip)
             self.assertIsNotNone(at, "the alert's opening in the recording")
             self.assertLess(abs(recording.started + at - broke), 1.0)
-            first, last = Recording.sound_span(samples)
-            clip_first, clip_last = Recording.sound_span(clip)
+            first, last = sound_span(samples)
+            clip_first, clip_last = sound_span(clip)
             self.assertLess(abs(first - at), 0.05, "nothing sounded before the alert")
             self.assertLess(abs((last - first) - (clip_last - clip_first)), 0.3)
 
             # Closing: the process ends and takes the alert file with it.
             d.click(x + 34, y + 4)
             d.ticker.wait(10)
-            self.assertEqual(sorted(os.listdir(d.app_dir)), ["news.txt", "settings.ini",
+            self.assertEqual(sorted(os.listdir(d.program)), ["news.txt", "settings.ini",
                                                              "vornic-ticker"])
-            self.assertEqual(d.read_app_file("settings.ini"),
+            self.assertEqual(d.read_program_file("settings.ini"),
                              f"[Settings]\r\nTopStoryHold={TOP_STORY_HOLD}\r\nAltHeadlines="
                              f"{ALT_HEADLINES}\r\nStartup=True\r\nMoveable=True\r\n"
                              "BreakingNewsSFX=True\r\n".encode())
-            self.assertIn(BREAKING[0].encode(), d.read_app_file("news.txt"))
+            self.assertIn(BREAKING[0].encode(), d.read_program_file("news.txt"))
 
     def second_copy_is_turned_away(self, d):
         """A second copy started while the ticker runs ends at once and never shows a

@@ -4,7 +4,7 @@ width, at start and again at each headline step when the taskbar moves."""
 import os
 import unittest
 
-from harness import BAR_HEIGHT, RESOURCES, STORIES, Desktop, load_png, wait_for
+from harness import BACKGROUND, BAR_HEIGHT, RESOURCES, STORIES, Desktop, load_png, wait_for
 
 
 class Desktops(unittest.TestCase):
@@ -19,7 +19,7 @@ class Desktops(unittest.TestCase):
             shot = d.wait_still((0, 768 - BAR_HEIGHT, 1024, BAR_HEIGHT))
             d.screenshot("desktop-taskbar-left.png")
             # Left of the bar the taskbar's place is empty; the name plate starts at x = 60.
-            self.assertEqual(shot.colours(0, 0, 60, BAR_HEIGHT), {(0, 0, 0)})
+            self.assertEqual(shot.colours(0, 0, 60, BAR_HEIGHT), {BACKGROUND})
             plate = load_png(os.path.join(RESOURCES, "pictures", "nameplate.png"))
             self.assertEqual(shot.region(60, 45, 65, 22), plate.region(0, 0, 65, 22))
 

@@ -34,33 +34,33 @@ class Foundation(unittest.TestCase):
             wait_for(lambda: d.geometry(bar) == (0, 738 - BAR_HEIGHT, 1024, BAR_HEIGHT), 10,
                      what="the docked bar")
 
-            self.assertEqual(d.read_app_file("settings.ini"), DEFAULT_SETTINGS)
+            self.assertEqual(d.read_program_file("settings.ini"), DEFAULT_SETTINGS)
             autostart = os.path.join(d.home, ".config", "autostart", "vornic-ticker.desktop")
             with open(autostart) as f:
                 entry = f.read()
-            self.assertIn(f'Exec="{d.app_file("vornic-ticker")}"', entry)
+            self.assertIn(f'Exec="{d.program_file("vornic-ticker")}"', entry)
             with open(RESOURCE_WAV, "rb") as f:
-                self.assertEqual(d.read_app_file("breakingnewssfx.wav"), f.read())
-            self.assertEqual(len(d.read_app_file("breakingnewssfx.wav")), 802840)
+                self.assertEqual(d.read_program_file("breakingnewssfx.wav"), f.read())
+            self.assertEqual(len(d.read_program_file("breakingnewssfx.wav")), 802840)
 
             shot = d.screenshot("foundation-bar.png")
             self.assertEqual(shot.at(600, 738 - BAR_HEIGHT + 10), (15, 32, 63), "headline band")
             self.assertEqual(shot.at(600, 738 - 5), (20, 56, 104), "description band")
 
             # A second copy ends at once, shows no window and touches no file.
-            before = (snapshot(d.app_dir), snapshot(d.home))
+            before = (snapshot(d.program), snapshot(d.home))
             start = time.monotonic()
             second = d.start_ticker()
             second.wait(5)
             self.assertLess(time.monotonic() - start, 1.0)
             self.assertEqual(d.windows(second.pid), [])
-            self.assertEqual((snapshot(d.app_dir), snapshot(d.home)), before)
+            self.assertEqual((snapshot(d.program), snapshot(d.home)), before)
 
             # Closing as the system does ends the program and takes the alert file away.
             d.close_window(bar)
             d.ticker.wait(10)
-            self.assertFalse(os.path.exists(d.app_file("breakingnewssfx.wav")))
-            self.assertTrue(os.path.exists(d.app_file("settings.ini")))
+            self.assertFalse(os.path.exists(d.program_file("breakingnewssfx.wav")))
+            self.assertTrue(os.path.exists(d.program_file("settings.ini")))
 
     def test_the_close_button_ends_the_program(self):
         with Desktop(1280, 1024) as d:
@@ -70,7 +70,7 @@ class Foundation(unittest.TestCase):
             x, y, _, _ = wait_for(lambda: d.geometry(bar), 10)
             d.click(x + 34, y + 4)
             d.ticker.wait(10)
-            self.assertFalse(os.path.exists(d.app_file("breakingnewssfx.wav")))
+            self.assertFalse(os.path.exists(d.program_file("breakingnewssfx.wav")))
 
 
 if __name__ == "__main__":

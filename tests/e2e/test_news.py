@@ -41,7 +41,7 @@ class NewsEngine(unittest.TestCase):
                      what="the top story in the window title")
 
             expected = b"\r\n".join(body.replace(b"\r", b"").split(b"\n")) + b"\r\n"
-            self.assertEqual(d.read_app_file("news.txt"), expected)
+            self.assertEqual(d.read_program_file("news.txt"), expected)
 
             x, y, w, h = d.geometry(bar)
             first = d.wait_still((x, y, w, h))
@@ -107,7 +107,7 @@ class NewsEngine(unittest.TestCase):
             wait_for(quiet_until_two_answers, 15, interval=0.2, what="two time answers")
             self.assertIsNone(d.ticker.poll())
             self.assertEqual(d.title(bar), "Vornic Desktop Ticker")
-            self.assertFalse(os.path.exists(d.app_file("news.txt")))
+            self.assertFalse(os.path.exists(d.program_file("news.txt")))
             # Both bands are bare. (Until the first headline the description's cover keeps
             # its design place, one row up into the headline band.)
             empty = d.wait_still((x, y, w, h))

@@ -112,7 +112,7 @@ class SettingsDialog(unittest.TestCase):
             d.click(*self.at(geometry, CHK_MOVEABLE))
             d.click(*self.at(geometry, CMD_OK))
             wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
-            self.assertEqual(d.read_app_file("settings.ini"),
+            self.assertEqual(d.read_program_file("settings.ini"),
                              settings_ini(False, 2, 4, False, True))
             self.assertFalse(os.path.exists(autostart), "log-on start removed")
 
@@ -128,15 +128,16 @@ class SettingsDialog(unittest.TestCase):
         with Desktop(1024, 768) as d:
             d.daytime.silent = True  # no download needed
             bar = self.start(d, settings_ini(True, 6, 12, True, False).decode("latin-1"))
-            self.assertFalse(os.path.exists(d.app_file("breakingnewssfx.wav")))
+            self.assertFalse(os.path.exists(d.program_file("breakingnewssfx.wav")))
 
             dialog, geometry = self.open_dialog(d, bar)
             d.click(*self.at(geometry, CHK_SFX))
             d.x(["xdotool", "key", "alt+o"])  # OK's mnemonic
             wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
             with open(RESOURCE_WAV, "rb") as f:
-                self.assertEqual(d.read_app_file("breakingnewssfx.wav"), f.read())
-            self.assertEqual(d.read_app_file("settings.ini"), settings_ini(True, 6, 12, True, True))
+                self.assertEqual(d.read_program_file("breakingnewssfx.wav"), f.read())
+            self.assertEqual(d.read_program_file("settings.ini"),
+                             settings_ini(True, 6, 12, True, True))
 
     def test_the_warning_sits_in_front_and_the_close_box_stores_nothing(self):
         with Desktop(1024, 768) as d:
@@ -158,11 +159,11 @@ class SettingsDialog(unittest.TestCase):
             d.x(["xdotool", "key", "Return"])
             wait_for(lambda: box not in d.windows(), 10, what="the warning to close")
             self.assertIn(dialog, d.windows(), "a refused OK leaves the dialog open")
-            self.assertEqual(d.read_app_file("settings.ini"), written)
+            self.assertEqual(d.read_program_file("settings.ini"), written)
 
             d.close_window(dialog)
             wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
-            self.assertEqual(d.read_app_file("settings.ini"), written)
+            self.assertEqual(d.read_program_file("settings.ini"), written)
             self.assertEqual(d.windows(), [bar])
 
             # Opened again, the dialog loads the file again: it looks as it first did.

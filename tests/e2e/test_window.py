@@ -6,9 +6,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (ALERT_WAV, BANDS_LEFT, BAR_COLOUR, BAR_HEIGHT, DESCRIPTION_COLOUR,
-                     HEADLINE_BAND, RESOURCES, STORIES, WHITE, Desktop, Recording, load_png,
-                     wait_for, wav_samples)
+from harness import (ALERT_WAV, BACKGROUND, BANDS_LEFT, BAR_COLOUR, BAR_HEIGHT,
+                     DESCRIPTION_COLOUR, HEADLINE_BAND, RESOURCES, STORIES, WHITE, Desktop,
+                     Recording, load_png, sound_span, wait_for, wav_samples)
 
 PICTURES = os.path.join(RESOURCES, "pictures")
 LOGO_COLUMN = 65  # the logo picture is 67 wide; the headline band covers its last 2 columns
@@ -102,9 +102,9 @@ class WindowButtons(unittest.TestCase):
             self.assertEqual(column.region(0, 0, LOGO_COLUMN, 45), logo_with_buttons("expand"))
             self.assertEqual(column.region(0, 45, 65, 22),
                              picture("nameplate").region(0, 0, 65, 22))
-            # Beyond the 65 pixels there is no bar any more, only the empty screen.
+            # Beyond the 65 pixels there is no bar any more, only the desktop's background.
             beside = d.grab(x + 65, y, w - 65, h)
-            self.assertEqual(beside.colours(0, 0, beside.width, h), {(0, 0, 0)})
+            self.assertEqual(beside.colours(0, 0, beside.width, h), {BACKGROUND})
 
             d.click(x + 5, y + 5)
             d.move_pointer_away()
@@ -126,7 +126,7 @@ class WindowButtons(unittest.TestCase):
             wait_for(lambda: d.title(bar).startswith("Vornic News"), 5, what="the first download")
             wait_for(lambda: d.wm_state(bar) == "Normal", 5, what="a managed bar")
             x, y, w, h = docked(d)
-            self.assertFalse(os.path.exists(d.app_file("breakingnewssfx.wav")))
+            self.assertFalse(os.path.exists(d.program_file("breakingnewssfx.wav")))
 
             d.click(x + 5, y + 5)  # collapse first: the breaking story expands it too
             wait_for(lambda: d.geometry(bar)[2] == 65, 5, what="the collapsed bar")
@@ -136,7 +136,7 @@ class WindowButtons(unittest.TestCase):
             self.assertIn("_NET_WM_STATE_HIDDEN", d.net_wm_state(bar))
             self.assertEqual(d.map_state(bar), "IsUnMapped")
             self.assertEqual(d.windows(), [])
-            self.assertEqual(d.grab(x, y, 200, h).colours(0, 0, 200, h), {(0, 0, 0)},
+            self.assertEqual(d.grab(x, y, 200, h).colours(0, 0, 200, h), {BACKGROUND},
                              "nothing of the bar on the screen")
 
             # A new top story at the download of count 31 is breaking news: the bar comes
@@ -163,7 +163,7 @@ class WindowButtons(unittest.TestCase):
             self.assertEqual(d.title(bar), "Vornic News: Top Story: " + new_story[0])
             # Until the alert would have ended the sink hears nothing at all.
             wait_for(lambda: time.monotonic() > alert_over, 10, what="the alert's length")
-            self.assertIsNone(Recording.sound_span(recording.stop()))
+            self.assertIsNone(sound_span(recording.stop()))
             self.assertEqual(d.sink_inputs(), [], "the alert is off: no stream was opened")
 
 
