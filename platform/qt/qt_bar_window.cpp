@@ -50,9 +50,11 @@ bool looksDifferent(const Element& a, const Element& b) {
            a.caption != b.caption || !(a.font == b.font) || std::strcmp(a.picture, b.picture) != 0;
 }
 
-/// The pixels an element covers, with a pixel to spare for anti-aliased edges.
+/// The pixels an element covers, with room to spare for anti-aliased edges and, for a
+/// label, for glyphs that reach past their advance (a bold letter's last stroke).
 QRect pixelsOf(const Element& e) {
-    return rectOf(e).toAlignedRect().adjusted(-1, -1, 1, 1);
+    const int spare = e.kind == ElementKind::Label ? 4 : 1;
+    return rectOf(e).toAlignedRect().adjusted(-spare, -spare, spare, spare);
 }
 
 /// Keys whose number does not follow from their character.
@@ -476,9 +478,8 @@ void QtBarWindow::paintEvent(QPaintEvent* /*event*/) {
             painter.fillRect(rectOf(e), qColour(e.fill));
             break;
         case ElementKind::Label: {
-            // A label shows its text within its own rectangle only.
-            painter.save();
-            painter.setClipRect(rectOf(e), Qt::IntersectClip);
+            // The text is not clipped to the label: a glyph's ink may reach a little past
+            // its advance, and the window's edge ends a text that is too long.
             painter.fillRect(rectOf(e), qColour(e.back));
             LaidOutText& text = laidOut_[static_cast<std::size_t>(id)];
             const qreal dpi = fontDpiOf(*painter.device());
@@ -495,7 +496,6 @@ void QtBarWindow::paintEvent(QPaintEvent* /*event*/) {
             painter.setFont(text.font);
             painter.setPen(qColour(e.fore));
             painter.drawStaticText(QPointF(e.left, e.top), text.text);
-            painter.restore();
             break;
         }
         }

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_bar_window.h"
 
+#include "platform/qt/fonts.h"
 #include "platform/qt/qt_text_measurer.h"
 #include "platform/qt/qt_timers.h"
 #include "tests/qt/qt_test_support.h"
@@ -7,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -180,6 +183,39 @@ TEST_F(QtBarWindowTest, HiddenElementsAreNotPainted) {
     const QImage image = painted();
     EXPECT_EQ(at(image, 5, 5), QColor(1, 2, 3));
     EXPECT_EQ(at(image, 50, 20), QColor(1, 2, 3));
+}
+
+TEST_F(QtBarWindowTest, ALabelsLastGlyphIsNotCutAtItsAdvance) {
+    // A bold capital whose ink reaches past its advance, in the headline's face.
+    const FontSpec spec{"D4 Urodovov", 18, false};
+    const QFontMetricsF metrics(makeFont(spec, defaultFontDpi()));
+    QChar overhanging;
+    for (char c = 'A'; c <= 'Z' && overhanging.isNull(); ++c) {
+        if (metrics.rightBearing(QLatin1Char(c)) <= -1.0) {
+            overhanging = QLatin1Char(c);
+        }
+    }
+    if (overhanging.isNull()) {
+        GTEST_SKIP() << "no capital of this face reaches past its advance";
+    }
+    using enum ElementId;
+    model.setBackground(rgb(1, 2, 3));
+    model.setLeft(lblHeadline, 100);
+    model.setTop(lblHeadline, 10);
+    model.setFont(lblHeadline, spec);
+    model.setCaption(lblHeadline, std::string("NEWS") + overhanging.toLatin1());
+    model.setBack(lblHeadline, rgb(1, 2, 3));
+    model.setFore(lblHeadline, kWhite);
+    const QImage image = painted();
+    const Element& label = model[lblHeadline];
+    const int right = static_cast<int>(std::ceil(label.left + label.width));
+    int ink = 0;
+    for (int y = static_cast<int>(label.top); y < label.top + label.height; ++y) {
+        for (int x = right; x < right + 3; ++x) {
+            ink += at(image, x, y) != QColor(1, 2, 3) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 0) << "the ink of '" << overhanging.toLatin1() << "' past the label's edge";
 }
 
 TEST_F(QtBarWindowTest, RepaintsByItselfWhenTheModelChanged) {
