@@ -17,6 +17,7 @@ up), change the work area, script the servers, and start a small window manager
 """
 
 import ctypes
+import hashlib
 import ctypes.util
 import datetime
 import http.server
@@ -72,6 +73,17 @@ def rss_feed(stories):
     lines += ["</channel>", "</rss>", ""]
     return "\n".join(lines).encode("latin-1")
 
+
+
+def snapshot(folder):
+    """Every file under `folder` with its checksum: compare two to see that nothing changed."""
+    files = {}
+    for base, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(base, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
+    return files
 
 class FeedServer:
     """HTTP on 127.0.0.1: serves `body` at /news/rss.php with `status`; `mode` may be

@@ -1,28 +1,16 @@
 """The built ticker on a real X server: docking, its files, one copy only, closing."""
 
-import hashlib
 import os
 import subprocess
 import time
 import unittest
 
-from harness import BAR_HEIGHT, Desktop, wait_for
+from harness import BAR_HEIGHT, Desktop, snapshot, wait_for
 
 RESOURCE_WAV = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "sounds",
                             "breakingnews.wav")
 DEFAULT_SETTINGS = (b"[Settings]\r\nStartup=True\r\nAltHeadlines=6\r\nTopStoryHold=12\r\n"
                     b"Moveable=True\r\nBreakingNewsSFX=True\r\n")
-
-
-def snapshot(folder):
-    """Every file under `folder` with its size and checksum."""
-    files = {}
-    for base, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(base, name)
-            with open(path, "rb") as f:
-                files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
-    return files
 
 
 class Foundation(unittest.TestCase):

@@ -8,7 +8,6 @@ own). The namespace also has a network of its own with nothing in it: the instal
 built for the real news and time servers, and asks nothing of the outside world here.
 """
 
-import hashlib
 import os
 import shutil
 import struct
@@ -16,7 +15,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BAR_HEIGHT, BINARY, Desktop, wait_for
+from harness import BAR_HEIGHT, BINARY, Desktop, snapshot, wait_for
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ICON_SIZES = (16, 32, 48, 64, 128)
@@ -39,16 +38,6 @@ def install(prefix):
                             capture_output=True, text=True, timeout=120)
     if result.returncode != 0:
         raise AssertionError(f"cmake --install failed:\n{result.stdout}{result.stderr}")
-
-
-def snapshot(folder):
-    files = {}
-    for base, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(base, name)
-            with open(path, "rb") as f:
-                files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
-    return files
 
 
 def desktop_entry(path):
