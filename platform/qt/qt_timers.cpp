@@ -11,12 +11,26 @@ namespace ticker {
 
 namespace {
 
-/// A timer whose tick fell due while the gate was closed.
+/// A timer whose tick may fall due while the gate is closed: the tick is kept and runs
+/// once, from the event loop, after the gate has opened.
 class GateWaiter {
   public:
-    virtual ~GateWaiter() = default;
+    virtual ~GateWaiter();
     /// The gate has opened: run the kept tick soon, from the event loop.
-    virtual void gateOpened() = 0;
+    void gateOpened();
+
+  protected:
+    /// True when a tick may run now; otherwise the tick is kept for when the gate opens.
+    bool mayTick();
+    /// Forgets a kept tick (the timer was stopped or restarted).
+    void dropKeptTick() { pending_ = false; }
+    /// One tick of the timer.
+    virtual void tick() = 0;
+    /// The object whose event loop runs the kept tick.
+    virtual QObject* context() = 0;
+
+  private:
+    bool pending_ = false;
 };
 
 int gateClosings = 0;
@@ -47,6 +61,28 @@ void stopWaiting(GateWaiter* waiter) {
     std::erase(waiters, waiter);
 }
 
+GateWaiter::~GateWaiter() {
+    stopWaiting(this);
+}
+
+void GateWaiter::gateOpened() {
+    QTimer::singleShot(0, context(), [this] {
+        if (pending_) {
+            tick();
+        }
+    });
+}
+
+bool GateWaiter::mayTick() {
+    if (!HandlerGate::isOpen()) {
+        pending_ = true;
+        wait(this);
+        return false;
+    }
+    dropKeptTick();
+    return true;
+}
+
 /// Runs one tick handler with the gate closed.
 template <typename Handler, typename... Args> void runGated(const Handler& handler, Args... args) {
     // A copy: the handler may release the timer that holds it.
@@ -65,7 +101,6 @@ class QtTimer final : public Timer, private GateWaiter {
         timer_.setTimerType(Qt::CoarseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
-    ~QtTimer() override { stopWaiting(this); }
 
     void setInterval(std::int32_t milliseconds) override {
         interval_ = milliseconds;
@@ -84,7 +119,7 @@ class QtTimer final : public Timer, private GateWaiter {
             restart();
         } else {
             timer_.stop();
-            pending_ = false;
+            dropKeptTick();
         }
     }
     bool enabled() const override { return enabled_; }
@@ -95,7 +130,7 @@ class QtTimer final : public Timer, private GateWaiter {
     /// A full interval from now. An interval of 0 or less never ticks, as with the
     /// classic timer, instead of ticking on every pass of the event loop.
     void restart() {
-        pending_ = false;
+        dropKeptTick();
         if (interval_ > 0) {
             timer_.start(interval_);
         } else {
@@ -103,33 +138,23 @@ class QtTimer final : public Timer, private GateWaiter {
         }
     }
 
-    void tick() {
+    void tick() override {
         if (!enabled_ || interval_ <= 0) {
             return;
         }
-        if (!HandlerGate::isOpen()) {
-            pending_ = true;
-            wait(this);
+        if (!mayTick()) {
             return;
         }
-        pending_ = false;
         if (handler_) {
             runGated(handler_);
         }
     }
 
-    void gateOpened() override {
-        QTimer::singleShot(0, &timer_, [this] {
-            if (pending_) {
-                tick();
-            }
-        });
-    }
+    QObject* context() override { return &timer_; }
 
     QTimer timer_;
     std::int32_t interval_ = 0;
     bool enabled_ = false;
-    bool pending_ = false;
     std::function<void()> handler_;
 };
 
@@ -139,7 +164,6 @@ class QtMillisecondTimer final : public MillisecondTimer, private GateWaiter {
     QtMillisecondTimer() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
-    ~QtMillisecondTimer() override { stopWaiting(this); }
 
     void setPeriod(std::int32_t milliseconds) override { period_ = milliseconds; }
     void setPrecise(std::int32_t mode) override { precise_ = mode != 0; }
@@ -150,7 +174,7 @@ class QtMillisecondTimer final : public MillisecondTimer, private GateWaiter {
             return;
         }
         enabled_ = on;
-        pending_ = false;
+        dropKeptTick();
         if (!on) {
             timer_.stop();
             return;
@@ -168,16 +192,13 @@ class QtMillisecondTimer final : public MillisecondTimer, private GateWaiter {
     }
 
   private:
-    void tick() {
+    void tick() override {
         if (!enabled_) {
             return;
         }
-        if (!HandlerGate::isOpen()) {
-            pending_ = true;
-            wait(this);
+        if (!mayTick()) {
             return;
         }
-        pending_ = false;
         if (!periodic_) {
             enabled_ = false; // one tick per switch-on
         }
@@ -186,13 +207,7 @@ class QtMillisecondTimer final : public MillisecondTimer, private GateWaiter {
         }
     }
 
-    void gateOpened() override {
-        QTimer::singleShot(0, &timer_, [this] {
-            if (pending_) {
-                tick();
-            }
-        });
-    }
+    QObject* context() override { return &timer_; }
 
     QTimer timer_;
     QElapsedTimer since_;
@@ -200,7 +215,6 @@ class QtMillisecondTimer final : public MillisecondTimer, private GateWaiter {
     bool precise_ = false;
     bool periodic_ = true;
     bool enabled_ = false;
-    bool pending_ = false;
     std::function<void(std::int32_t)> handler_;
 };
 
