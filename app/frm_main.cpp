@@ -3,6 +3,7 @@
 #include "app/file_helpers.h"
 #include "app/program_files.h"
 #include "platform/app_services.h"
+#include "platform/atomic_file.h"
 #include "platform/tcp_socket.h"
 #include "platform/timer.h"
 #include "settings/open_link.h"
@@ -29,7 +30,7 @@ FrmMain::FrmMain(Platform& platform, TickerConfig config)
                                             [this] { ticker_.cmdBreakingNews_Click(); },
                                             [this] { Form_Unload(); },
                                         }),
-      schedule_(platform.socket, config_.timeHost, config_.timePort,
+      schedule_(platform.socket, platform.timers, config_.timeHost, config_.timePort,
                 Schedule::Hooks{
                     [this] { ticker_.RozADIVID(); },
                     [this] { return ticker_.state().FirstDownloadPending; },
@@ -69,9 +70,11 @@ void FrmMain::Form_Load() {
     applyColourScheme(scheme_, model_);
     setFontNames(scheme_);
     const std::string folder = p_.app.programFolder();
+    // Writes of an earlier run that were cut short leave their temporary copies.
+    removeLeftoverTemporaries(folder, {kSettingsFileName, kNewsFileName, kAlertFileName},
+                              std::filesystem::file_time_type::clock::now());
     settings_.LoadSettings(folder);
-    const std::string exeFolder = std::filesystem::path(p_.app.exePath()).parent_path().string();
-    RegisterStartup(p_.registry, p_.messages, p_.app.exeName(), exeFolder,
+    RegisterStartup(p_.registry, p_.messages, p_.app.exeName(), p_.app.exePath(),
                     settings_.values().Startup);
     p_.app.setCurrentDirectory(folder);
     alert_.openSoundSystem(p_.bar);
@@ -155,6 +158,8 @@ void FrmMain::mouseUp(double x, double y, std::int16_t button, std::int16_t /*sh
             controls_.imgClose_Click();
             break;
         case ElementId::lblHeadline:
+        case ElementId::lblDescription:
+            // Both lines show the hand and "Click for Full Story": both open the story.
             ticker_.lblHeadline_Click();
             break;
         default:

@@ -1,9 +1,10 @@
 #include "news/text_replace.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
-#include <cstdlib>
+#include <cwchar>
 #include <cwctype>
-#include <vector>
 
 namespace ticker {
 
@@ -49,36 +50,24 @@ std::string replaceAllIgnoringCase(std::string_view text, std::string_view from,
 }
 
 std::string toCapitals(const std::string& text) {
-    // A NUL inside the text would end the C library's strings early: keep the bytes.
-    if (text.find('\0') == std::string::npos) {
-        std::mbstate_t in{};
-        const char* src = text.c_str();
-        const std::size_t wideLength = std::mbsrtowcs(nullptr, &src, 0, &in);
-        if (wideLength != static_cast<std::size_t>(-1)) {
-            std::vector<wchar_t> wide(wideLength + 1);
-            src = text.c_str();
-            in = std::mbstate_t{};
-            std::mbsrtowcs(wide.data(), &src, wide.size(), &in);
-            for (wchar_t& c : wide) {
-                c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
-            }
-            const wchar_t* wsrc = wide.data();
-            std::mbstate_t out{};
-            const std::size_t narrowLength = std::wcsrtombs(nullptr, &wsrc, 0, &out);
-            if (narrowLength != static_cast<std::size_t>(-1)) {
-                std::string result(narrowLength, '\0');
-                wsrc = wide.data();
-                out = std::mbstate_t{};
-                std::wcsrtombs(result.data(), &wsrc, narrowLength, &out);
-                return result;
-            }
+    std::string result;
+    result.reserve(text.size());
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t length = utf8CharacterLength(rest);
+        if (length == 0) {
+            // Not UTF-8: only an ASCII letter is put in capitals.
+            const char c = rest[0];
+            result += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+            rest.remove_prefix(1);
+            continue;
         }
-    }
-    std::string result = text;
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 32);
+        char32_t code = utf8CodePoint(rest, length);
+        if (code <= static_cast<char32_t>(WCHAR_MAX)) {
+            code = static_cast<char32_t>(std::towupper(static_cast<std::wint_t>(code)));
         }
+        appendUtf8(result, code);
+        rest.remove_prefix(length);
     }
     return result;
 }

@@ -13,9 +13,9 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 std::string replaceAllIgnoringCase(std::string_view text, std::string_view from,
                                    std::string_view to);
 
-/// `text` in capitals, by the C library with the user's locale (so any code page
-/// works); a text that is not valid in the locale's encoding has its ASCII letters
-/// put in capitals only.
+/// UTF-8 `text` in capitals, by the C library's case rules for the locale's character
+/// type (so the platform's start-up sets a UTF-8 `LC_CTYPE`); a byte that is not part of
+/// a UTF-8 character stays as it is unless it is an ASCII letter.
 std::string toCapitals(const std::string& text);
 
 } // namespace ticker

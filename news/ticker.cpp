@@ -50,11 +50,6 @@ double roundEven(double v) {
     return std::nearbyint(v);
 }
 
-/// The display clean-up of a caption: entities the feed leaves in titles.
-std::string cleanCaption(const std::string& caption) {
-    return replaceAllIgnoringCase(replaceAllIgnoringCase(caption, "&amp;", "&&"), "&quot;", "\"");
-}
-
 } // namespace
 
 bool insideBreakingWindow(DateTime elapsedDays) {
@@ -80,6 +75,7 @@ bool Ticker::RozADIVID() {
         return false;
     }
     const std::vector<FeedItem> items = extractItems(copy);
+    state_.Encoding = declaredEncoding(feed.body);
     for (std::size_t i = 0; i < items.size(); ++i) {
         store_.NewsTitles.at(i) = items[i].title;
         store_.NewsLinks.at(i) = items[i].link;
@@ -98,7 +94,7 @@ bool Ticker::RozADIVID() {
     if (!state_.FirstDownloadPending) {
         decideBreakingNews();
     }
-    s_.bar.setCaption(kCaptionPrefix + store_.NewsTitles.at(0));
+    s_.bar.setCaption(kCaptionPrefix + shown(store_.NewsTitles.at(0)));
     if (state_.FirstDownloadPending) {
         state_.FirstDownloadPending = false;
         TimerNews_Timer();
@@ -107,12 +103,17 @@ bool Ticker::RozADIVID() {
     return true;
 }
 
+std::string Ticker::shown(const std::string& stored) const {
+    return displayText(stored, state_.Encoding);
+}
+
 void Ticker::decideBreakingNews() {
     const bool newTopStory = store_.NewsTitles.at(0) != state_.PreviousTopStory;
+    const DateTime now = s_.schedule.serverTimeNow();
     if (newTopStory) {
-        state_.TopStoryFirstSeen = s_.schedule.LatestServerTime();
+        state_.TopStoryFirstSeen = now;
     }
-    if (insideBreakingWindow(s_.schedule.LatestServerTime() - state_.TopStoryFirstSeen)) {
+    if (insideBreakingWindow(now - state_.TopStoryFirstSeen)) {
         if (newTopStory && !state_.BreakingNews) {
             startBreakingNews();
         }
@@ -206,19 +207,19 @@ void Ticker::showHeadline() {
     std::string caption;
     if (state_.BreakingNews) {
         caption = state_.BreakingPhase ? std::string(kBreakingBanner)
-                                       : toCapitals(store_.NewsTitles.at(0));
+                                       : toCapitals(shown(store_.NewsTitles.at(0)));
         m.setFore(lblHeadline, bar);
         m.setBack(lblHeadline, kWhite);
         m.setFill(shpHeadlineBack, kWhite);
     } else {
-        caption =
-            toCapitals(store_.NewsTitles.at(static_cast<std::size_t>(state_.CurrentHeadline)));
+        caption = toCapitals(
+            shown(store_.NewsTitles.at(static_cast<std::size_t>(state_.CurrentHeadline))));
         m.setFore(lblHeadline, kWhite);
         m.setBack(lblHeadline, bar);
         m.setFill(shpHeadlineBack, bar);
         m.setFill(shpHeadline, bar);
     }
-    m.setCaption(lblHeadline, cleanCaption(caption));
+    m.setCaption(lblHeadline, labelCaption(caption));
 
     FontSpec font{s_.scheme.HeadlineFontName, kHeadlinePoints, false};
     m.setFont(lblHeadline, font);
@@ -248,7 +249,7 @@ void Ticker::showDescription() {
         caption = store_.NewsDescriptions.at(0);
         state_.BreakingPhase = true;
     }
-    m.setCaption(lblDescription, cleanCaption(caption));
+    m.setCaption(lblDescription, labelCaption(shown(caption)));
 
     const double innerWidth = static_cast<double>(s_.bar.width()) / kTwipsPerPixel;
     FontSpec font{s_.scheme.DescriptionFontName, kDescriptionPoints, innerWidth > kBoldAboveWidth};
@@ -276,7 +277,7 @@ void Ticker::lblHeadline_Click() {
     } else if (state_.CurrentHeadline != 0) {
         slot = static_cast<std::size_t>(state_.CurrentHeadline - 1);
     }
-    OpenLink(s_.shell, store_.NewsLinks.at(slot));
+    OpenLink(s_.shell, linkToOpen(store_.NewsLinks.at(slot), state_.Encoding));
 }
 
 void Ticker::cmdBreakingNews_Click() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "news/display_text.h"
 #include "news/headline_store.h"
 #include "schedule/daytime.h"
 
@@ -34,6 +35,7 @@ struct TickerState {
     std::int16_t CurrentHeadline = 0; ///< the item the next step shows
     std::string PreviousTopStory;     ///< title 0 as the running download found it
     DateTime TopStoryFirstSeen = 0;   ///< server time at which the top story was first seen
+    FeedEncoding Encoding = FeedEncoding::Utf8; ///< what the latest feed's text is written in
     bool BreakingNews = false;
     bool BreakingPhase = false;        ///< in breaking news: the next step shows the banner
     bool FirstDownloadPending = false; ///< until the first download has gone through
@@ -74,7 +76,7 @@ class Ticker {
     bool RozADIVID();
     /// One headline step.
     void TimerNews_Timer();
-    /// Opens the story on show in the browser.
+    /// Opens the story on show in the browser (its link as the feed meant it).
     void lblHeadline_Click();
     /// The hidden test: forgets the top story and downloads at once.
     void cmdBreakingNews_Click();
@@ -87,6 +89,8 @@ class Ticker {
     const HeadlineStore& store() const { return store_; }
 
   private:
+    /// Stored feed text as the bar shows it.
+    std::string shown(const std::string& stored) const;
     void decideBreakingNews();
     void startBreakingNews();
     void endBreakingNews();

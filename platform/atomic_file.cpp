@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -26,9 +27,59 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+constexpr std::size_t kTemporarySuffixLength = 6; // the six X of mkstemp's pattern
+constexpr int kMostLinksFollowed = 40;
+
+/// Where a write to `path` lands: the file its chain of symbolic links ends at (a link
+/// relative to its own folder), or `path` itself.
+std::filesystem::path writeTarget(std::filesystem::path path) {
+    std::error_code ec;
+    for (int hop = 0; hop < kMostLinksFollowed && std::filesystem::is_symlink(path, ec); ++hop) {
+        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            break;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+bool isTemporaryName(std::string_view name, std::string_view of) {
+    if (name.size() != of.size() + 1 + kTemporarySuffixLength || name.substr(0, of.size()) != of ||
+        name[of.size()] != '.') {
+        return false;
+    }
+    const std::string_view suffix = name.substr(of.size() + 1);
+    return std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
 } // namespace
 
-bool replaceFileAtomically(const std::string& path, std::string_view bytes, bool flush) {
+int removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& names,
+                              std::filesystem::file_time_type before) {
+    std::error_code ec;
+    int removed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool ours = std::any_of(names.begin(), names.end(), [&](const std::string& of) {
+            return isTemporaryName(name, of);
+        });
+        std::error_code entryError;
+        if (!ours || !entry.is_regular_file(entryError) || entry.is_symlink(entryError) ||
+            entry.last_write_time(entryError) >= before || entryError) {
+            continue;
+        }
+        if (std::filesystem::remove(entry.path(), entryError)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+bool replaceFileAtomically(const std::string& requested, std::string_view bytes, bool flush) {
+    const std::string path = writeTarget(requested).string();
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {

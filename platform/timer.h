@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,12 +54,20 @@ class MillisecondTimer {
     virtual void onTick(std::function<void(std::int32_t milliseconds)> handler) = 0;
 };
 
-/// Makes the timers of the program.
+/// Makes the timers of the program, and reads the clock they run on.
 class TimerFactory {
   public:
     virtual ~TimerFactory() = default;
     virtual std::unique_ptr<Timer> createTimer() = 0;
     virtual std::unique_ptr<MillisecondTimer> createMillisecondTimer() = 0;
+    /// Milliseconds on a clock that only goes forward, at a steady rate, whatever is
+    /// done to the wall clock; its zero is arbitrary. The standard library's steady
+    /// clock serves every platform; a test's virtual clock gives its virtual time.
+    virtual std::int64_t steadyMilliseconds() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 } // namespace ticker

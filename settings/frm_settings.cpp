@@ -10,7 +10,6 @@
 #include "window/bar_scheme.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace ticker {
 
@@ -135,8 +134,7 @@ void FrmSettings::cmdOK_Click() {
     if (v.BreakingNewsSFX) {
         s_.alert.PrepareAlertSound(*view_);
     }
-    const std::string exeFolder = std::filesystem::path(s_.app.exePath()).parent_path().string();
-    RegisterStartup(s_.registry, s_.messages, s_.app.exeName(), exeFolder, v.Startup);
+    RegisterStartup(s_.registry, s_.messages, s_.app.exeName(), s_.app.exePath(), v.Startup);
     s_.settings.save(s_.app.programFolder());
     unload();
 }

@@ -14,14 +14,13 @@ void report(MessageBox& messages, std::int32_t code, const char* what) {
 } // namespace
 
 void RegisterStartup(LogonRegistry& registry, MessageBox& messages, const std::string& exeName,
-                     const std::string& appFolder, bool enable) {
+                     const std::string& exePath, bool enable) {
     if (const std::int32_t code = registry.createKey(); code != 0) {
         report(messages, code, "opening key");
         return;
     }
     if (enable) {
-        if (const std::int32_t code = registry.setValue(exeName, appFolder + "/" + exeName);
-            code != 0) {
+        if (const std::int32_t code = registry.setValue(exeName, exePath); code != 0) {
             report(messages, code, "setting key");
             registry.closeKey();
             return;

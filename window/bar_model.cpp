@@ -65,6 +65,18 @@ std::string labelText(const std::string& caption) {
     return out;
 }
 
+std::string labelCaption(std::string_view text) {
+    std::string caption;
+    caption.reserve(text.size());
+    for (const char c : text) {
+        caption += c;
+        if (c == '&') {
+            caption += '&';
+        }
+    }
+    return caption;
+}
+
 BarModel::BarModel(TextMeasurer& text) : text_(text) {
     using enum ElementId;
     elements_[index(Image1)] = picture("Image1", 0, 0, 67, 45, "logo", "Settings...");

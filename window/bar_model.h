@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ticker {
 
@@ -76,6 +77,9 @@ inline constexpr Colour kDescriptionColour = rgb(20, 56, 104);
 /// The text a label shows for `caption`: "&&" is one ampersand, and a single "&"
 /// (an access-key marker) is not shown.
 std::string labelText(const std::string& caption);
+
+/// The caption that makes a label show `text` as it stands: each ampersand doubled.
+std::string labelCaption(std::string_view text);
 
 /// The bar's control model: every element with its place, look and text, and the
 /// window's background. Labels size themselves to their text. Every change that

@@ -1,6 +1,7 @@
 #include "platform/qt/xdg_logon_registry.h"
 
 #include "platform/atomic_file.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,45 +31,6 @@ bool hasControlCharacter(const std::string& text) {
         }
     }
     return false;
-}
-
-/// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no
-/// surrogates, nothing past U+10FFFF.
-bool isUtf8(const std::string& text) {
-    struct Lead {
-        unsigned char mask;
-        unsigned char value;
-        std::size_t continuations;
-        char32_t smallest;
-    };
-    static constexpr Lead kLeads[] = {
-        {0xe0, 0xc0, 1, 0x80}, {0xf0, 0xe0, 2, 0x800}, {0xf8, 0xf0, 3, 0x10000}};
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        const Lead* lead = std::find_if(std::begin(kLeads), std::end(kLeads),
-                                        [&](const Lead& l) { return (byte & l.mask) == l.value; });
-        if (lead == std::end(kLeads) || text.size() - i <= lead->continuations) {
-            return false;
-        }
-        char32_t code = byte & static_cast<unsigned char>(~lead->mask);
-        for (std::size_t k = 1; k <= lead->continuations; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3f);
-        }
-        if (code < lead->smallest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-            return false;
-        }
-        i += lead->continuations + 1;
-    }
-    return true;
 }
 
 std::string homeFolder() {

@@ -4,6 +4,7 @@
 #include "app/program_files.h"
 #include "platform/qt/curl_http_fetch.h"
 #include "platform/qt/qt_tcp_socket.h"
+#include "platform/qt/qt_timers.h"
 #include "schedule/schedule.h"
 #include "tests/platform/platform_test_helpers.h"
 #include "tests/support/local_servers.h"
@@ -139,8 +140,10 @@ TEST(HostileDaytimeServer, OnlyAWholeLineSetsTheTimeAndTheQueriesGoOn) {
     for (const DaytimeCase& c : cases) {
         LocalDaytimeServer server(c.reply);
         QtTcpSocket socket;
+        QtTimerFactory clock;
         int downloads = 0;
-        Schedule schedule(socket, "127.0.0.1", c.refused ? test::refusedPort() : server.port(),
+        Schedule schedule(socket, clock, "127.0.0.1",
+                          c.refused ? test::refusedPort() : server.port(),
                           Schedule::Hooks{[&] { ++downloads; }, [] { return true; }});
         socket.onDataArrival([&](std::int32_t n) { schedule.WinsockTime_DataArrival(n); });
 

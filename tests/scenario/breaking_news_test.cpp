@@ -13,6 +13,7 @@ using test::writeFile;
 
 constexpr std::int64_t kSecond = 1000;
 constexpr Colour kBar = rgb(15, 32, 63);
+constexpr std::int16_t kTestKeyShift = shift_mask::Shift | shift_mask::Ctrl | shift_mask::Alt;
 
 /// A running ticker whose feed gets a new top story "Quake" before the download at 31 s.
 class Breaking : public ::testing::Test {
@@ -103,15 +104,71 @@ TEST_F(Breaking, AStoryFoundAtCount300EndsAtCount331) {
     EXPECT_FALSE(state().BreakingNews);
 }
 
-TEST_F(Breaking, WithoutTimeServerAnswersItGoesOn) {
+/// The headlines the bar shows over `seconds` of virtual time, one entry per change.
+std::vector<std::string> headlinesOver(TestTicker& t, std::int64_t seconds) {
+    std::vector<std::string> shown{t.headline()};
+    for (std::int64_t s = 0; s < seconds; ++s) {
+        t.run(kSecond);
+        if (t.headline() != shown.back()) {
+            shown.push_back(t.headline());
+        }
+    }
+    return shown;
+}
+
+TEST_F(Breaking, EndsWhenTheTimeServerFallsSilentAfterTheStoryAppears) {
     newTopStory();
     t.run(31 * kSecond);
+    ASSERT_TRUE(state().BreakingNews);
     t.timeServerSilent = true;
-    t.run(700 * kSecond);
+    // Found at count 31: the next download, 269 s later, is outside the window.
+    t.run(268 * kSecond);
     EXPECT_TRUE(state().BreakingNews);
-    t.timeServerSilent = false;
-    t.run(300 * kSecond);
+    t.run(1 * kSecond);
     EXPECT_FALSE(state().BreakingNews);
+    EXPECT_EQ(headlinesOver(t, 36),
+              (std::vector<std::string>{"STORY 1", "STORY 2", "STORY 3", "STORY 4",
+                                        "QUAKE HITS THE COAST", "STORY 1", "STORY 2"}))
+        << "the rotation of items 0 to 4 resumes";
+}
+
+TEST_F(Breaking, AServerWhoseClockStandsStillHoldsIt) {
+    t.socket.reply = []() -> std::optional<std::string> {
+        return test::daytimeLine(2026, 12, 6, 12, 0, 0);
+    };
+    newTopStory();
+    t.run(31 * kSecond);
+    ASSERT_TRUE(state().BreakingNews);
+    t.run(600 * kSecond);
+    EXPECT_TRUE(state().BreakingNews) << "every answer tells the same moment";
+}
+
+TEST(BreakingWithoutTimeServer, StartsAndEndsByTheSchedule) {
+    TestTicker t;
+    t.timeServerSilent = true;
+    t.http.serve(rssFeed(numberedStories(6)));
+    t.start();
+    t.run(31 * kSecond); // the first download, at count 31
+    ASSERT_EQ(t.headline(), "STORY 1");
+
+    // Found by the regular download at 300 s: it ends at the one 31 s later.
+    t.run(268 * kSecond);
+    auto stories = numberedStories(6);
+    stories.insert(stories.begin(), Story{"Quake hits the coast", "http://news.test/quake", "x"});
+    t.http.serve(rssFeed(stories));
+    t.run(1 * kSecond);
+    ASSERT_TRUE(t.main->ticker().state().BreakingNews);
+    t.run(30 * kSecond);
+    EXPECT_TRUE(t.main->ticker().state().BreakingNews);
+    t.run(1 * kSecond);
+    EXPECT_FALSE(t.main->ticker().state().BreakingNews);
+
+    // The hidden key: breaking news at once, over at the download 31 s later.
+    t.run(100 * kSecond);
+    t.main->keyUp(key_code::F1, kTestKeyShift);
+    ASSERT_TRUE(t.main->ticker().state().BreakingNews);
+    t.run(31 * kSecond);
+    EXPECT_FALSE(t.main->ticker().state().BreakingNews);
 }
 
 TEST_F(Breaking, TheSameTopStoryNeverStartsIt) {
@@ -134,10 +191,10 @@ TEST_F(Breaking, AStoryAfterNoNewsIsBreaking) {
 
 TEST_F(Breaking, TheHiddenKeyForcesATestDownload) {
     t.run(10 * kSecond);
-    t.main->keyUp(112, 6); // Ctrl + Alt + F1: nothing
+    t.main->keyUp(key_code::F1, shift_mask::Ctrl | shift_mask::Alt); // nothing
     EXPECT_FALSE(state().BreakingNews);
     const auto fetches = t.http.urls.size();
-    t.main->keyUp(112, 7);
+    t.main->keyUp(key_code::F1, kTestKeyShift);
     EXPECT_EQ(t.http.urls.size(), fetches + 1);
     EXPECT_TRUE(state().BreakingNews);
     EXPECT_EQ(t.headline(), "BREAKING NEWS");
@@ -147,7 +204,7 @@ TEST_F(Breaking, TheHiddenKeyForcesATestDownload) {
     // A second test download inside the window: no second alert and no restart.
     t.run(2 * kSecond);
     const auto nextStep = t.clock.now() + 3 * kSecond;
-    t.main->keyUp(112, 7);
+    t.main->keyUp(key_code::F1, kTestKeyShift);
     EXPECT_TRUE(state().BreakingNews);
     EXPECT_EQ(t.sound.played.size(), 1u);
     t.clock.advanceUntil([&] { return t.headline() != "BREAKING NEWS"; }, 60 * kSecond);
@@ -167,7 +224,7 @@ TEST_F(Breaking, TheHiddenKeyBeforeTheFirstDownloadActsAsTheFirstDownload) {
     quiet.http.serve(rssFeed(numberedStories(3)));
     quiet.start();
     quiet.run(3 * kSecond);
-    quiet.main->keyUp(112, 7);
+    quiet.main->keyUp(key_code::F1, kTestKeyShift);
     EXPECT_FALSE(quiet.main->ticker().state().FirstDownloadPending);
     EXPECT_FALSE(quiet.main->ticker().state().BreakingNews);
     EXPECT_EQ(quiet.headline(), "STORY 1");
@@ -195,11 +252,12 @@ TEST_F(Breaking, AClickOpensTheStoryOnShow) {
     t.run(5 * kSecond);
     ASSERT_EQ(state().CurrentHeadline, 0);
     t.click(80, 20);                      // item 4, the index wrapped to 0
-    t.click(300, 60);                     // the description does nothing
-    t.click(80, 20, mouse_button::Right); // nor does the right button
-    EXPECT_EQ(t.shell.opened,
-              (std::vector<std::string>{"http://news.test/1", "http://news.test/2",
-                                        "http://news.test/4", "http://news.test/5"}));
+    t.click(80, 55);                      // the description opens the same story
+    t.click(80, 20, mouse_button::Right); // the right button opens nothing
+    t.click(400, 55);                     // nor does the bar's surface beside the text
+    EXPECT_EQ(t.shell.opened, (std::vector<std::string>{"http://news.test/1", "http://news.test/2",
+                                                        "http://news.test/4", "http://news.test/5",
+                                                        "http://news.test/5"}));
     // In breaking news: the top story, whatever is on show.
     newTopStory();
     t.run(6 * kSecond);
@@ -207,21 +265,27 @@ TEST_F(Breaking, AClickOpensTheStoryOnShow) {
     t.click(80, 20);
     t.run(5 * kSecond);
     t.click(80, 20);
-    EXPECT_EQ(t.shell.opened.size(), 6u);
-    EXPECT_EQ(t.shell.opened[4], "http://news.test/quake");
+    EXPECT_EQ(t.shell.opened.size(), 7u);
     EXPECT_EQ(t.shell.opened[5], "http://news.test/quake");
+    EXPECT_EQ(t.shell.opened[6], "http://news.test/quake");
 }
 
-TEST(Links, OnlyWebAddressesAreOpened) {
+TEST(Links, OnlyWebAddressesAreOpenedAsTheFeedMeantThem) {
     TestTicker t;
-    t.http.serve(rssFeed(
-        {{"Local", "file:///etc/passwd", "x"}, {"Web", "https://ok.test/a?b=1&#038;c=2", "y"}}));
+    t.http.serve(rssFeed({{"Local", "file:///etc/passwd", "x"},
+                          {"Web", "https://ok.test/a?b=1&#038;c=2&amp;d=3", "y"},
+                          {"Padded", "  http://ok.test/story?id=7&#38;page=2 ", "z"}}));
     t.start();
     t.run(100);
-    t.click(80, 20);
+    t.click(80, 20); // item 0
     t.run(12 * kSecond);
-    t.click(80, 20);
-    EXPECT_EQ(t.shell.opened, std::vector<std::string>{"https://ok.test/a?b=1&&c=2"});
+    t.click(80, 20); // item 1
+    t.run(6 * kSecond);
+    t.click(80, 20); // item 2
+    EXPECT_EQ(t.shell.opened, (std::vector<std::string>{"https://ok.test/a?b=1&c=2&d=3",
+                                                        "http://ok.test/story?id=7&page=2"}));
+    EXPECT_EQ(t.main->ticker().store().NewsLinks[1], "https://ok.test/a?b=1&&c=2&amp;d=3")
+        << "the stored link stays as extracted";
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "tests/support/test_ticker.h"
 
 #include "app/program_files.h"
+#include "news/text_replace.h"
 
+#include <clocale>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -227,6 +229,45 @@ TEST_F(News, CaptionsShowEntitiesAsTheirCharacters) {
     t.run(100);
     EXPECT_EQ(t.headline(), "Q&&A: \"RATES\" && YOU");
     EXPECT_EQ(t.description(), "Fish && chips \"now\"");
+}
+
+/// The platform's start-up gives the program a UTF-8 character type; so does this.
+class Utf8CharacterType {
+  public:
+    Utf8CharacterType() : before_(std::setlocale(LC_CTYPE, nullptr)) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    ~Utf8CharacterType() { std::setlocale(LC_CTYPE, before_.c_str()); }
+
+  private:
+    std::string before_;
+};
+
+TEST_F(News, ReferencesAndTheFeedsEncodingShowAsCharacters) {
+    const Utf8CharacterType utf8;
+    // The test feed declares ISO-8859-1: its accented letters are single bytes.
+    const std::string title = "It&#8217;s caf\xE9 cr\xE8me &#x2014; &lt;b&gt; for AT&T";
+    const std::string description = "Z\xFCrich &eacute;t&#233; &bogus; &#38;#8217; &#1;";
+    startWith({{title, "http://a", description}});
+    t.run(100);
+    EXPECT_EQ(t.headline(), "IT’S CAFÉ CRÈME — <B> FOR AT&&T");
+    EXPECT_EQ(t.description(), "Zürich été &&bogus; &&#8217; &&#1;")
+        << "unknown references stay, and one that the store's \"&&\" forms is not decoded";
+    EXPECT_EQ(t.bar.title, "Vornic News: Top Story: It’s café crème — <b> for AT&T");
+
+    // What is kept is the feed's own bytes.
+    EXPECT_EQ(t.main->ticker().store().NewsTitles[0], title);
+    EXPECT_NE(readFile(t.file("news.txt")).find("<title>" + title + "</title>\r\n"),
+              std::string::npos);
+}
+
+TEST_F(News, AUtf8FeedShowsStrayBytesAsLatin1) {
+    const Utf8CharacterType utf8;
+    t.http.serve(replaceAll(rssFeed({{"Café \xE9t\xE9", "http://a", "d"}}),
+                            "encoding=\"ISO-8859-1\"", "encoding=\"utf-8\""));
+    t.start();
+    t.run(100);
+    EXPECT_EQ(t.headline(), "CAFÉ ÉTÉ");
 }
 
 class Fitting : public News {};

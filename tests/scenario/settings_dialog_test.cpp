@@ -136,6 +136,20 @@ TEST_F(Dialog, ChecksTheTimesAndSavesAllFiveKeys) {
     EXPECT_EQ(t.main->settings().values().AltHeadlines, 12);
 }
 
+TEST(DialogFiles, OkWritesThroughASymbolicLinkAndKeepsIt) {
+    test::TestTicker t;
+    std::filesystem::create_directory(t.file("kept"));
+    test::writeFile(t.file("kept/settings.ini"), "[Settings]\r\nAltHeadlines=6\r\n");
+    std::filesystem::create_symlink("kept/settings.ini", t.file("settings.ini"));
+    t.http.serve(test::rssFeed(test::numberedStories(5)));
+    t.start();
+    t.main->mouseDown(50, 20, mouse_button::Left, 0);
+    t.dialogs.events->textEdited(dlg::txtAltHeadlines, "9");
+    t.dialogs.events->buttonClicked(dlg::cmdOK);
+    EXPECT_TRUE(std::filesystem::is_symlink(t.file("settings.ini")));
+    EXPECT_NE(readFile(t.file("kept/settings.ini")).find("AltHeadlines=9\r\n"), std::string::npos);
+}
+
 TEST_F(Dialog, TheCheckBoxesShowYAndNAndSaveTheirFlags) {
     toggle(dlg::chkStartup);
     toggle(dlg::chkMoveable);

@@ -52,6 +52,36 @@ TEST(StartUp, ASecondCopyEndsBeforeTouchingAnything) {
     EXPECT_TRUE(t.registry.calls.empty());
 }
 
+TEST(StartUp, RemovesWhatWritesCutShortLeftAndNothingElse) {
+    namespace fs = std::filesystem;
+    TestTicker t;
+    const std::vector<std::string> leftovers = {"settings.ini.k3Xq9Z", "news.txt.Ab12Cd",
+                                                "breakingnewssfx.wav.0aB1c2"};
+    const std::vector<std::string> others = {"readme.txt.Ab12Cd", "settings.ini.bak"};
+    for (const auto& name : leftovers) {
+        test::writeFile(t.file(name), std::string(1000, 'x'));
+        fs::last_write_time(t.file(name), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    for (const auto& name : others) {
+        test::writeFile(t.file(name), "x");
+    }
+    t.start();
+    for (const auto& name : leftovers) {
+        EXPECT_FALSE(fs::exists(t.file(name))) << name;
+    }
+    for (const auto& name : others) {
+        EXPECT_TRUE(fs::exists(t.file(name))) << name;
+    }
+}
+
+TEST(StartUp, TheLogOnEntryNamesTheRunningExecutableWhateverItsName) {
+    TestTicker t;
+    t.app.name = "ticker-1";
+    t.app.path = "/opt/ticker/ticker-1.2";
+    t.start();
+    EXPECT_EQ(t.registry.values.at("ticker-1"), "/opt/ticker/ticker-1.2");
+}
+
 TEST(StartUp, SoundFailuresAreReportedInOrderAndTheBarStillShows) {
     TestTicker t;
     t.sound.failInit = true;

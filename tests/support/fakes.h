@@ -30,6 +30,8 @@ class FakeAppServices : public AppServices {
     bool otherCopyRunning = false;
     std::string folder;
     std::string name = "vornic-ticker";
+    /// The executable's full path; the folder and `name` when empty.
+    std::string path;
     std::optional<PixelRect> area = PixelRect{0, 0, 1280, 1024};
     double screenWidth = 1280 * 15;
     double screenHeight = 1024 * 15;
@@ -43,7 +45,7 @@ class FakeAppServices : public AppServices {
     bool previousInstance() override { return otherCopyRunning; }
     std::string programFolder() override { return folder; }
     std::string exeName() override { return name; }
-    std::string exePath() override { return folder + "/" + name; }
+    std::string exePath() override { return path.empty() ? folder + "/" + name : path; }
     bool setCurrentDirectory(const std::string& f) override {
         currentDirectory = f;
         return true;

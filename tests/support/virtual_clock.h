@@ -18,6 +18,7 @@ class VirtualClock : public TimerFactory {
     ~VirtualClock() override;
 
     std::int64_t now() const { return now_; }
+    std::int64_t steadyMilliseconds() const override { return now_; }
     /// Fires everything due up to now + `milliseconds`, then stands at that time.
     void advance(std::int64_t milliseconds);
     /// Advances until `done()` holds after some event, or `limit` milliseconds have

@@ -1,4 +1,5 @@
 #include "app/file_helpers.h"
+#include "platform/atomic_file.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -57,6 +58,74 @@ TEST(FExists, TellsFilesFromFoldersAndNothing) {
     EXPECT_TRUE(FExists(dir.file("a")));
     EXPECT_FALSE(FExists(dir.file("missing")));
     EXPECT_FALSE(FExists(dir.path()));
+}
+
+TEST(ReplaceFileAtomically, WritesThroughASymbolicLinkAndKeepsTheLink) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::string link;   ///< what the link says
+        std::string target; ///< the file that must receive the bytes, in the folder
+    } cases[] = {
+        {"a relative link", "real/settings.ini", "real/settings.ini"},
+        {"an absolute link", "", "real/settings.ini"},
+        {"a link to a link", "chain", "real/settings.ini"},
+        {"a dangling link", "real/new.ini", "real/new.ini"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directory(dir.file("real"));
+        test::writeFile(dir.file("real/settings.ini"), "old");
+        fs::create_symlink("real/settings.ini", dir.file("chain"));
+        fs::create_symlink(c.link.empty() ? dir.file(c.target) : c.link, dir.file("settings.ini"));
+
+        ASSERT_TRUE(replaceFileAtomically(dir.file("settings.ini"), "new")) << c.name;
+        EXPECT_TRUE(fs::is_symlink(dir.file("settings.ini"))) << c.name;
+        EXPECT_EQ(test::readFile(dir.file(c.target)), "new") << c.name;
+        EXPECT_EQ(test::readFile(dir.file("settings.ini")), "new") << c.name;
+    }
+}
+
+TEST(ReplaceFileAtomically, LeavesAReadOnlyTargetOfALinkAlone) {
+    TempDir dir;
+    test::writeFile(dir.file("real.ini"), "old");
+    std::filesystem::permissions(dir.file("real.ini"), std::filesystem::perms::owner_read);
+    std::filesystem::create_symlink("real.ini", dir.file("settings.ini"));
+    EXPECT_FALSE(replaceFileAtomically(dir.file("settings.ini"), "new"));
+    EXPECT_EQ(test::readFile(dir.file("real.ini")), "old");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("settings.ini")));
+}
+
+TEST(RemoveLeftoverTemporaries, TakesOnlyOlderCopiesOfTheNamedFiles) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const auto start = fs::file_time_type::clock::now();
+    const struct {
+        const char* file;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {"settings.ini.Ab12Cd", true, true},   {"news.txt.XXXXXX", true, true},
+        {"settings.ini", true, false},         // the file itself
+        {"settings.ini.Ab12C", true, false},   // five letters
+        {"settings.ini.Ab12Cde", true, false}, // seven
+        {"settings.ini.Ab-2Cd", true, false},  // not a letter or digit
+        {"notes.txt.Ab12Cd", true, false},     // another file's
+        {"news.txt.Zz99zz", false, false},     // written after the start
+    };
+    for (const auto& c : cases) {
+        test::writeFile(dir.file(c.file), "x");
+        fs::last_write_time(dir.file(c.file),
+                            start + (c.old ? -std::chrono::hours(1) : std::chrono::hours(1)));
+    }
+    fs::create_directory(dir.file("settings.ini.Folder"));
+    fs::last_write_time(dir.file("settings.ini.Folder"), start - std::chrono::hours(1));
+
+    EXPECT_EQ(removeLeftoverTemporaries(dir.path(), {"settings.ini", "news.txt"}, start), 2);
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::exists(dir.file(c.file)), !c.removed) << c.file;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.file("settings.ini.Folder")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The program's files against whatever a user, a full disk or a crash leaves behind.
 #include "app/file_helpers.h"
+#include "platform/atomic_file.h"
 #include "platform/profile_strings.h"
 #include "settings/settings.h"
 #include "tests/support/temp_dir.h"
@@ -116,6 +117,13 @@ void killWhileWriting(const std::function<void(int)>& write,
         const std::string now = readFile(path);
         ASSERT_TRUE(std::find(versions.begin(), versions.end(), now) != versions.end())
             << "round " << round << ": a file of " << now.size() << " bytes";
+    }
+    // What the killed writes left behind goes at the next start, and only that.
+    const std::filesystem::path file(path);
+    removeLeftoverTemporaries(file.parent_path().string(), {file.filename().string()},
+                              std::filesystem::file_time_type::clock::now());
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        EXPECT_EQ(entry.path(), file) << "left behind";
     }
 }
 

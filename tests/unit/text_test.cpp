@@ -2,6 +2,7 @@
 #include "news/ticker.h"
 #include "window/bar_model.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
 
 namespace ticker {
@@ -16,8 +17,15 @@ TEST(Replace, ScansOnceAndIgnoresCaseWhenAsked) {
 TEST(Capitals, PutsLettersInCapitalsAndKeepsTheRest) {
     EXPECT_EQ(toCapitals("breaking: 3 dead & 5 hurt"), "BREAKING: 3 DEAD & 5 HURT");
     EXPECT_EQ(toCapitals(std::string("a\0b", 3)), std::string("A\0B", 3));
-    // Bytes that are not text in the locale's encoding stay as they are.
+    // Bytes that are not UTF-8 stay as they are.
     EXPECT_EQ(toCapitals("caf\xE9"), "CAF\xE9");
+
+    // Letters beyond ASCII follow the case rules of the character type's locale.
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    EXPECT_EQ(toCapitals("caf\u00e9 \u03c9 stra\u00dfe \U0001F4F0"),
+              "CAF\u00c9 \u03a9 STRA\u00dfE \U0001F4F0");
+    std::setlocale(LC_CTYPE, before.c_str());
 }
 
 TEST(LabelText, ShowsDoubleAmpersandsAsOne) {
