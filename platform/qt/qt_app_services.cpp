@@ -1,6 +1,7 @@
 #include "platform/qt/qt_app_services.h"
 
 #include "app/work_area.h"
+#include "platform/qt/qt_shutdown_requests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,6 +154,10 @@ double QtAppServices::screenHeightTwips() {
 }
 
 void QtAppServices::processEvents() {
+    // Without a display, serving its events would only end the process again.
+    if (QtShutdownRequests::displayLost()) {
+        return;
+    }
     QCoreApplication::processEvents();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/qt/qt_bar_window.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_settings_dialog.h"
+#include "platform/qt/qt_shutdown_requests.h"
 #include "platform/qt/qt_tcp_socket.h"
 #include "platform/qt/qt_text_measurer.h"
 #include "platform/qt/qt_timers.h"
@@ -18,6 +19,8 @@
 #include <QApplication>
 
 #include <clocale>
+#include <langinfo.h>
+#include <string_view>
 
 namespace ticker {
 
@@ -28,6 +31,10 @@ int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
     // Qt sets the whole locale from the environment again; numbers in the settings
     // file and on the wire are written with a point whatever the user's language.
     std::setlocale(LC_NUMERIC, "C");
+    // The bar's text is UTF-8, put in capitals by the character type's rules.
+    if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
     application.setQuitOnLastWindowClosed(false);
     installFontSubstitutions();
 
@@ -47,6 +54,7 @@ int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
 
     FrmMain form(platform, config);
     bar.attach(form.model(), form);
+    const QtShutdownRequests shutdownRequests([&form] { form.systemClose(); });
     form.Form_Load();
     return QApplication::exec();
 }

@@ -127,6 +127,9 @@ std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
     // The names a sound server shows for the ticker's output.
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Vornic Desktop Ticker");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Breaking news alert");
+    // Starting audio starts SDL's events too, whose handlers would take SIGINT and
+    // SIGTERM for a quit event nobody reads: the program handles its signals itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return record(sound_error::Driver);
     }
