@@ -1,9 +1,9 @@
 #include "app/alert_sound.h"
 
 #include "app/error_report.h"
-#include "app/program_files.h"
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
+#include "platform/file_helpers.h"
 #include "platform/sound_library.h"
 
 #include <string_view>

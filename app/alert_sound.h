@@ -4,6 +4,9 @@
 
 namespace ticker {
 
+/// The alert's copy in the program folder, while the ticker runs with the alert on.
+inline constexpr const char* kAlertFileName = "breakingnewssfx.wav";
+
 class AppServices;
 class MessageBox;
 class SoundLibrary;

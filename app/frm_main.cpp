@@ -1,9 +1,8 @@
 #include "app/frm_main.h"
 
-#include "app/file_helpers.h"
-#include "app/program_files.h"
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
+#include "platform/file_helpers.h"
 #include "platform/tcp_socket.h"
 #include "platform/timer.h"
 #include "settings/open_link.h"
@@ -39,9 +38,11 @@ FrmMain::FrmMain(Platform& platform, TickerConfig config)
                                scheme_, controls_, wipe_, alert_, workArea_, schedule_,
                                settings_.values(), *TimerNews_},
               config_.newsUrl),
-      settingsDialog_(FrmSettings::Services{settings_, platform.app, alert_, platform.registry,
-                                            platform.messages, platform.shell, platform.dialogs},
-                      config_.creditUrl) {
+      settingsDialog_(
+          FrmSettings::Services{settings_, platform.app, platform.registry, platform.messages,
+                                platform.shell, platform.dialogs,
+                                [this](WindowBase& dialog) { alert_.PrepareAlertSound(dialog); }},
+          config_.creditUrl) {
     TimerTickTock_->setInterval(kTickTockMilliseconds);
     TimerTickTock_->onTimer([this] { handle([this] { schedule_.TimerTickTock_Timer(); }); });
     TimerNews_->onTimer([this] { handle([this] { ticker_.TimerNews_Timer(); }); });

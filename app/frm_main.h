@@ -2,7 +2,6 @@
 
 #include "app/alert_sound.h"
 #include "app/program_config.h"
-#include "app/work_area.h"
 #include "news/ticker.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -13,6 +12,7 @@
 #include "window/bar_model.h"
 #include "window/bar_scheme.h"
 #include "window/reveal_wipe.h"
+#include "window/work_area.h"
 
 #include <cstdint>
 #include <memory>

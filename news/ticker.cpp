@@ -1,9 +1,8 @@
 #include "news/ticker.h"
 
 #include "app/alert_sound.h"
-#include "app/file_helpers.h"
-#include "app/program_files.h"
-#include "app/work_area.h"
+#include "platform/file_helpers.h"
+#include "window/work_area.h"
 #include "news/feed_extraction.h"
 #include "news/text_replace.h"
 #include "platform/app_services.h"

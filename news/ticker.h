@@ -23,6 +23,8 @@ class WorkArea;
 struct BarScheme;
 struct SettingsValues;
 
+/// The copy of the latest feed in the program folder.
+inline constexpr const char* kNewsFileName = "news.txt";
 inline constexpr const char* kNoNewsTitle = "No News";
 inline constexpr const char* kNoNewsDescription =
     "Sorry, but there is no news available at this time.";

@@ -5,6 +5,10 @@
 
 namespace ticker {
 
+/// Twips per pixel: a window's place and size are held in twips, a fixed 15 to the
+/// logical pixel whatever the display's resolution.
+inline constexpr std::int32_t kTwipsPerPixel = 15;
+
 /// Window state, as the classic form property numbers it.
 enum class WindowState : std::int16_t { Normal = 0, Minimised = 1, Maximised = 2 };
 

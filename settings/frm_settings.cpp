@@ -1,13 +1,11 @@
 #include "settings/frm_settings.h"
 
-#include "app/alert_sound.h"
-#include "app/work_area.h"
 #include "platform/app_services.h"
 #include "platform/message_box.h"
+#include "platform/product.h"
 #include "settings/open_link.h"
 #include "settings/register_startup.h"
 #include "settings/settings.h"
-#include "window/bar_scheme.h"
 
 #include <algorithm>
 
@@ -69,7 +67,7 @@ void FrmSettings::Form_Load() {
         }
     }
     view_->copyIconFromBar();
-    SetTopMost(*view_, true);
+    view_->setTopMost(true);
 
     s_.settings.reload(s_.app.programFolder());
     const SettingsValues& v = s_.settings.values();
@@ -132,7 +130,7 @@ void FrmSettings::cmdOK_Click() {
     s_.settings.assign(v);
 
     if (v.BreakingNewsSFX) {
-        s_.alert.PrepareAlertSound(*view_);
+        s_.prepareAlertSound(*view_);
     }
     RegisterStartup(s_.registry, s_.messages, s_.app.exeName(), s_.app.exePath(), v.Startup);
     s_.settings.save(s_.app.programFolder());

@@ -3,12 +3,12 @@
 #include "platform/settings_dialog.h"
 #include "settings/settings_dialog_model.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace ticker {
 
-class AlertSound;
 class AppServices;
 class LogonRegistry;
 class MessageBox;
@@ -26,11 +26,13 @@ class FrmSettings : public SettingsDialogEvents {
     struct Services {
         Settings& settings;
         AppServices& app;
-        AlertSound& alert;
         LogonRegistry& registry;
         MessageBox& messages;
         Shell& shell;
         SettingsDialogFactory& factory;
+        /// OK with the alert on: the alert is written out and opened afresh, any
+        /// failure shown in front of the dialog.
+        std::function<void(WindowBase& dialog)> prepareAlertSound;
     };
 
     FrmSettings(Services services, std::string creditUrl);

@@ -1,8 +1,8 @@
 #include "settings/register_startup.h"
 
-#include "app/program_files.h"
 #include "platform/logon_registry.h"
 #include "platform/message_box.h"
+#include "platform/product.h"
 
 namespace ticker {
 

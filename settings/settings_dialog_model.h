@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/colour.h"
 #include "platform/text_measurer.h"
-#include "window/colour.h"
 
 #include <array>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "window/bar_controls.h"
 
-#include "app/work_area.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "window/bar_model.h"
+#include "window/work_area.h"
 
 #include <cstdlib>
 

@@ -1,12 +1,12 @@
 #include "window/bar_model.h"
 
+#include "platform/product.h"
+
 #include "platform/text_measurer.h"
 
 namespace ticker {
 
 namespace {
-
-constexpr Colour kDesignBarColour = rgb(15, 32, 63);
 
 Element picture(const char* name, double l, double t, double w, double h, const char* resource,
                 const char* tip, bool visible = true) {
@@ -86,9 +86,9 @@ BarModel::BarModel(TextMeasurer& text) : text_(text) {
     elements_[index(imgExpand)] = picture("imgExpand", 0, 0, 10, 10, "expand", "Expand", false);
     elements_[index(imgMinimise)] = picture("imgMinimise", 15, 0, 10, 10, "minimise", "Minimise");
     elements_[index(imgClose)] = picture("imgClose", 30, 0, 10, 10, "close", "Close");
-    elements_[index(shpHeadlineBack)] = shape("shpHeadlineBack", 65, 0, 11, 46, kDesignBarColour);
-    elements_[index(shpHeadline)] = shape("shpHeadline", 65, 0, 116, 46, kDesignBarColour);
-    elements_[index(lblHeadline)] = label("lblHeadline", 270, 0, kDesignBarColour);
+    elements_[index(shpHeadlineBack)] = shape("shpHeadlineBack", 65, 0, 11, 46, kBarColour);
+    elements_[index(shpHeadline)] = shape("shpHeadline", 65, 0, 116, 46, kBarColour);
+    elements_[index(lblHeadline)] = label("lblHeadline", 270, 0, kBarColour);
     elements_[index(shpDescription)] = shape("shpDescription", 65, 45, 146, 21, kDescriptionColour);
     elements_[index(lblDescription)] = label("lblDescription", 372, 45, kDescriptionColour);
     autoSize(lblHeadline);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/product.h"
 #include "window/bar_model.h"
 
 #include <string>
@@ -14,7 +15,6 @@ struct BarScheme {
     std::string DescriptionFontName;
 };
 
-inline constexpr Colour kBarColour = rgb(15, 32, 63);
 inline constexpr const char* kHeadlineFont = "D4 Urodovov";
 inline constexpr const char* kDescriptionFont = "Arial";
 inline constexpr const char* kNarrowDescriptionFont = "Arial Narrow";

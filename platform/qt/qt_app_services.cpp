@@ -1,6 +1,6 @@
 #include "platform/qt/qt_app_services.h"
 
-#include "app/work_area.h"
+#include "platform/window.h"
 #include "platform/qt/qt_shutdown_requests.h"
 
 #include <QCoreApplication>

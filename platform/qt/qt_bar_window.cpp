@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/work_area.h"
+#include "platform/window.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
 #include "window/bar_model.h"

@@ -1,6 +1,6 @@
 #include "platform/qt/qt_settings_dialog.h"
 
-#include "app/work_area.h"
+#include "platform/window.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
 #include "settings/settings_dialog_model.h"

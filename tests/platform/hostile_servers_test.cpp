@@ -1,7 +1,6 @@
 // The whole program's download and time query against servers that misbehave: each
 // case ends in the stated failure or in a correct extraction, the ticker runs on, and
 // the feed copy keeps the last good feed whenever a fetch fails.
-#include "app/program_files.h"
 #include "platform/qt/curl_http_fetch.h"
 #include "platform/qt/qt_tcp_socket.h"
 #include "platform/qt/qt_timers.h"

@@ -520,7 +520,8 @@ class SettingsDialog : public ::testing::Test {
     QtBarWindow bar;
     QtSettingsDialogFactory factory{bar};
     FrmSettings form{
-        FrmSettings::Services{settings, app, alert, registry, messages, shell, factory},
+        FrmSettings::Services{settings, app, registry, messages, shell, factory,
+                              [this](WindowBase& dialog) { alert.PrepareAlertSound(dialog); }},
         "http://www.vornic.test/ticker/"};
     BoxAnswerer boxes;
 };

@@ -1,6 +1,5 @@
 #include "tests/support/test_ticker.h"
 
-#include "app/program_files.h"
 #include "news/text_replace.h"
 
 #include <clocale>

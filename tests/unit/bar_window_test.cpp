@@ -1,4 +1,4 @@
-#include "app/work_area.h"
+#include "window/work_area.h"
 #include "settings/settings.h"
 #include "tests/support/fakes.h"
 #include "tests/support/virtual_clock.h"

@@ -1,4 +1,4 @@
-#include "app/file_helpers.h"
+#include "platform/file_helpers.h"
 #include "platform/atomic_file.h"
 
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,5 @@
 // The program's files against whatever a user, a full disk or a crash leaves behind.
-#include "app/file_helpers.h"
+#include "platform/file_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/profile_strings.h"
 #include "settings/settings.h"

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "platform/window.h"
+
 #include <cstdint>
 
 namespace ticker {
 
 class AppServices;
-class WindowBase;
-
-/// Twips per pixel, a fixed factor whatever the display's resolution.
-inline constexpr std::int32_t kTwipsPerPixel = 15;
 
 /// Owner of the work-area values: the desktop less its docked bars, in twips.
 class WorkArea {

@@ -1,4 +1,4 @@
-#include "app/work_area.h"
+#include "window/work_area.h"
 
 #include "platform/app_services.h"
 #include "platform/window.h"

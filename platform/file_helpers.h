@@ -4,6 +4,11 @@
 
 namespace ticker {
 
+/// The path of the program's file `name` in `programFolder`, composed afresh at each use.
+inline std::string programFile(const std::string& programFolder, const std::string& name) {
+    return programFolder + "/" + name;
+}
+
 /// True when a file (not a folder) exists at `OrigFile`.
 bool FExists(const std::string& OrigFile);
 
