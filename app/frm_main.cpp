@@ -7,6 +7,7 @@
 #include "platform/timer.h"
 #include "settings/open_link.h"
 #include "settings/register_startup.h"
+#include "window/headline_presenter.h"
 
 #include <filesystem>
 
@@ -26,18 +27,24 @@ FrmMain::FrmMain(Platform& platform, TickerConfig config)
                                         BarControls::Commands{
                                             [this] { settingsDialog_.show(); },
                                             [this] { OpenLink(p_.shell, config_.homeUrl); },
-                                            [this] { ticker_.cmdBreakingNews_Click(); },
+                                            [this] { news_.cmdBreakingNews_Click(); },
                                             [this] { Form_Unload(); },
                                         }),
       schedule_(platform.socket, platform.timers, config_.timeHost, config_.timePort,
                 Schedule::Hooks{
-                    [this] { ticker_.RozADIVID(); },
-                    [this] { return ticker_.state().FirstDownloadPending; },
+                    [this] { news_.DownloadNews(); },
+                    [this] { return news_.state().FirstDownloadPending; },
                 }),
-      ticker_(Ticker::Services{platform.http, platform.app, platform.shell, platform.bar, model_,
-                               scheme_, controls_, wipe_, alert_, workArea_, schedule_,
-                               settings_.values(), *TimerNews_},
-              config_.newsUrl),
+      news_(NewsEngine::Services{platform.http, settings_.values(), *TimerNews_},
+            NewsEngine::Hooks{
+                [this] { return p_.app.programFolder(); },
+                [this] { return schedule_.serverTimeNow(); },
+                [this](const std::string& caption) { p_.bar.setCaption(caption); },
+                [this](const HeadlineStep& step) { showStep(step); },
+                [this] { breakingNewsStarts(); },
+                [this] { schedule_.resetDownloadTickCount(); },
+            },
+            config_.newsUrl),
       settingsDialog_(
           FrmSettings::Services{settings_, platform.app, platform.registry, platform.messages,
                                 platform.shell, platform.dialogs,
@@ -45,7 +52,7 @@ FrmMain::FrmMain(Platform& platform, TickerConfig config)
           config_.creditUrl) {
     TimerTickTock_->setInterval(kTickTockMilliseconds);
     TimerTickTock_->onTimer([this] { handle([this] { schedule_.TimerTickTock_Timer(); }); });
-    TimerNews_->onTimer([this] { handle([this] { ticker_.TimerNews_Timer(); }); });
+    TimerNews_->onTimer([this] { handle([this] { news_.TimerNews_Timer(); }); });
     p_.socket.onDataArrival([this](std::int32_t bytes) {
         handle([this, bytes] { schedule_.WinsockTime_DataArrival(bytes); });
     });
@@ -83,7 +90,7 @@ void FrmMain::Form_Load() {
         alert_.PrepareAlertSound(p_.bar);
     }
     TimerNews_->setInterval(settings_.values().TopStoryHold * kMillisecondsPerSecond);
-    ticker_.resetCurrentHeadline();
+    news_.resetCurrentHeadline();
     workArea_.GetWorkArea(p_.app);
     schedule_.SyncServerTime();
     schedule_.resetDownloadTickCount();
@@ -91,9 +98,9 @@ void FrmMain::Form_Load() {
     SetTopMost(p_.bar, true);
     wipe_.createTimer(p_.timers);
     wipe_.TimerAnim()->onTick([this](std::int32_t) {
-        handle([this] { wipe_.TimerAnim_Timer(ticker_.state().BreakingNews); });
+        handle([this] { wipe_.TimerAnim_Timer(news_.state().BreakingNews); });
     });
-    ticker_.armFirstDownload();
+    news_.armFirstDownload();
 
     paintedRevision_ = model_.revision();
     p_.bar.modelChanged();
@@ -101,9 +108,44 @@ void FrmMain::Form_Load() {
 }
 
 void FrmMain::dock() {
-    p_.bar.move(workArea_.WorkAreaLeft(), workArea_.dockedTop(kBarHeightTwips),
-                workArea_.WorkAreaWidth(), kBarHeightTwips);
+    const BarGeometry docked = dockedBar(workArea_, 0, kBarHeightTwips, false);
+    p_.bar.move(docked.left, docked.top, docked.width, docked.height);
     fitHeadlineStrip(model_, static_cast<double>(p_.bar.width()) / kTwipsPerPixel);
+}
+
+void FrmMain::redock() {
+    workArea_.GetWorkArea(p_.app);
+    const BarGeometry docked =
+        dockedBar(workArea_, p_.bar.width(), p_.bar.height(), controls_.Collapsed());
+    p_.bar.move(docked.left, docked.top, docked.width, docked.height);
+    model_.setWidth(
+        ElementId::shpHeadlineBack,
+        headlineBandWidth(model_, static_cast<double>(workArea_.WorkAreaWidth()) / kTwipsPerPixel));
+}
+
+void FrmMain::showStep(const HeadlineStep& step) {
+    if (p_.bar.windowState() == WindowState::Normal && !settings_.values().Moveable) {
+        redock();
+    }
+    setStoryPointers(model_);
+    coverBands(model_);
+    showHeadline(model_, scheme_, step.headline, step.breakingNews);
+    showDescription(model_, scheme_, step.description,
+                    static_cast<double>(p_.bar.width()) / kTwipsPerPixel);
+    wipe_.switchOn();
+}
+
+void FrmMain::breakingNewsStarts() {
+    controls_.clearCollapsed();
+    p_.bar.setWindowState(WindowState::Normal);
+    p_.bar.move(p_.bar.left(), p_.bar.top(), workArea_.WorkAreaWidth(), p_.bar.height());
+    if (settings_.values().BreakingNewsSFX) {
+        alert_.PlayAlertSound();
+    }
+}
+
+void FrmMain::lblHeadline_Click() {
+    OpenLink(p_.shell, news_.linkOnShow());
 }
 
 void FrmMain::Form_Unload() {
@@ -126,10 +168,10 @@ void FrmMain::mouseDown(double x, double y, std::int16_t button, std::int16_t /*
         pressed_ = model_.hitTest(x, y);
         if (!pressed_) {
             controls_.Form_MouseDown();
-        } else if (*pressed_ == ElementId::Image1) {
-            controls_.Image1_MouseDown();
-        } else if (*pressed_ == ElementId::Image2) {
-            controls_.Image2_MouseDown();
+        } else if (*pressed_ == ElementId::Logo) {
+            controls_.Logo_MouseDown();
+        } else if (*pressed_ == ElementId::NamePlate) {
+            controls_.NamePlate_MouseDown();
         }
         if (button != mouse_button::Left) {
             pressed_.reset();
@@ -161,7 +203,7 @@ void FrmMain::mouseUp(double x, double y, std::int16_t button, std::int16_t /*sh
         case ElementId::lblHeadline:
         case ElementId::lblDescription:
             // Both lines show the hand and "Click for Full Story": both open the story.
-            ticker_.lblHeadline_Click();
+            lblHeadline_Click();
             break;
         default:
             break;

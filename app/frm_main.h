@@ -2,7 +2,7 @@
 
 #include "app/alert_sound.h"
 #include "app/program_config.h"
-#include "news/ticker.h"
+#include "news/news_engine.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "schedule/schedule.h"
@@ -45,7 +45,7 @@ class FrmMain : public BarEvents {
 
     const BarModel& model() const { return model_; }
     const Settings& settings() const { return settings_; }
-    const Ticker& ticker() const { return ticker_; }
+    const NewsEngine& news() const { return news_; }
     const Schedule& schedule() const { return schedule_; }
     const WorkArea& workArea() const { return workArea_; }
     const BarControls& controls() const { return controls_; }
@@ -57,6 +57,13 @@ class FrmMain : public BarEvents {
     /// Runs one event's handler and repaints the bar when it changed the model.
     template <typename Handler> void handle(Handler&& handler);
     void dock();
+    /// A click on the story: opens it in the browser.
+    void lblHeadline_Click();
+    /// The news engine's hooks: what it shows goes onto the bar.
+    void showStep(const HeadlineStep& step);
+    void breakingNewsStarts();
+    /// A headline step docks the bar again unless it may be moved or is minimised.
+    void redock();
 
     Platform& p_;
     TickerConfig config_;
@@ -70,7 +77,7 @@ class FrmMain : public BarEvents {
     RevealWipe wipe_;
     BarControls controls_;
     Schedule schedule_;
-    Ticker ticker_;
+    NewsEngine news_;
     FrmSettings settingsDialog_;
     std::optional<ElementId> pressed_;
     std::uint64_t paintedRevision_ = 0;

@@ -9,10 +9,10 @@
 namespace {
 
 class Bar : public QWidget {
-public:
+  public:
     Bar() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {}
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(rect(), QColor(15, 32, 63));
         QTimer::singleShot(0, qApp, &QApplication::quit);

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 
     ticker::test::LocalHttpServer server;
-    server.serve("/news/rss.php", {.body = std::string(4096, 'x'), .dripBytes = 1, .dripPause = 1000ms});
+    server.serve("/news/rss.php",
+                 {.body = std::string(4096, 'x'), .dripBytes = 1, .dripPause = 1000ms});
 
     QElapsedTimer clock;
     clock.start();

@@ -4,6 +4,7 @@
 #include "platform/text_measurer.h"
 #include "window/bar_model.h"
 #include "window/bar_scheme.h"
+#include "window/headline_presenter.h"
 #include "window/reveal_wipe.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,7 @@
 namespace {
 
 class NoText : public ticker::TextMeasurer {
-public:
+  public:
     ticker::TextExtent measure(const std::string&, const ticker::FontSpec&) override { return {}; }
 };
 
@@ -75,9 +76,10 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     const double ideal = 31 * 25.0;
     const double median = times[times.size() / 2];
-    std::printf("wipe: %zu runs of %d ticks; median %.1f ms, min %.1f ms, max %.1f ms; ideal %.0f ms; "
-                "median off by %+.1f %%\n",
-                times.size(), ticks, median, times.front(), times.back(), ideal,
-                (median - ideal) / ideal * 100.0);
+    std::printf(
+        "wipe: %zu runs of %d ticks; median %.1f ms, min %.1f ms, max %.1f ms; ideal %.0f ms; "
+        "median off by %+.1f %%\n",
+        times.size(), ticks, median, times.front(), times.back(), ideal,
+        (median - ideal) / ideal * 100.0);
     return 0;
 }

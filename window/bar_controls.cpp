@@ -34,7 +34,8 @@ void BarControls::imgCollapse_Click() {
         return;
     }
     Collapsed_ = true;
-    const auto width = static_cast<std::int32_t>(model_[ElementId::Image2].width) * kTwipsPerPixel;
+    const auto width =
+        static_cast<std::int32_t>(model_[ElementId::NamePlate].width) * kTwipsPerPixel;
     bar_.move(bar_.left(), bar_.top(), width, bar_.height());
     model_.setVisible(ElementId::imgCollapse, false);
     model_.setVisible(ElementId::imgExpand, true);
@@ -72,11 +73,11 @@ void BarControls::Form_MouseMove() {
     bar_.setMousePointer(settings_.Moveable ? MousePointer::SizeAll : MousePointer::Default);
 }
 
-void BarControls::Image1_MouseDown() {
+void BarControls::Logo_MouseDown() {
     commands_.showSettings();
 }
 
-void BarControls::Image2_MouseDown() {
+void BarControls::NamePlate_MouseDown() {
     commands_.openHomePage();
 }
 

@@ -38,8 +38,8 @@ class BarControls {
     /// drags it; released within 150 twips of a docked edge, it snaps onto it.
     void Form_MouseDown();
     void Form_MouseMove();
-    void Image1_MouseDown();
-    void Image2_MouseDown();
+    void Logo_MouseDown();
+    void NamePlate_MouseDown();
     void Form_KeyUp(std::int16_t KeyCode, std::int16_t Shift);
 
   private:

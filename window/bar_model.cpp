@@ -79,9 +79,9 @@ std::string labelCaption(std::string_view text) {
 
 BarModel::BarModel(TextMeasurer& text) : text_(text) {
     using enum ElementId;
-    elements_[index(Image1)] = picture("Image1", 0, 0, 67, 45, "logo", "Settings...");
-    elements_[index(Image2)] =
-        picture("Image2", 0, 45, 65, 22, "nameplate", "Visit the Vornic Website...");
+    elements_[index(Logo)] = picture("Logo", 0, 0, 67, 45, "logo", "Settings...");
+    elements_[index(NamePlate)] =
+        picture("NamePlate", 0, 45, 65, 22, "nameplate", "Visit the Vornic Website...");
     elements_[index(imgCollapse)] = picture("imgCollapse", 0, 0, 10, 10, "collapse", "Collapse");
     elements_[index(imgExpand)] = picture("imgExpand", 0, 0, 10, 10, "expand", "Expand", false);
     elements_[index(imgMinimise)] = picture("imgMinimise", 15, 0, 10, 10, "minimise", "Minimise");

@@ -17,8 +17,8 @@ class TextMeasurer;
 /// The bar's elements. The numbering is only an index; `kDrawingOrder` gives the
 /// order in which they are drawn.
 enum class ElementId : std::uint8_t {
-    Image1,          ///< the product logo; opens the settings
-    Image2,          ///< the maker's name plate; opens the home page
+    Logo,            ///< the product logo; opens the settings
+    NamePlate,       ///< the maker's name plate; opens the home page
     imgCollapse,     ///< window button: collapse to the logo column
     imgExpand,       ///< window button: expand to full width
     imgMinimise,     ///< window button: minimise
@@ -65,9 +65,9 @@ struct Element {
 
 /// Back to front.
 inline constexpr std::array<ElementId, kElementCount> kDrawingOrder = {
-    ElementId::Image1,         ElementId::shpHeadlineBack, ElementId::lblDescription,
+    ElementId::Logo,           ElementId::shpHeadlineBack, ElementId::lblDescription,
     ElementId::shpDescription, ElementId::imgClose,        ElementId::imgMinimise,
-    ElementId::imgExpand,      ElementId::imgCollapse,     ElementId::Image2,
+    ElementId::imgExpand,      ElementId::imgCollapse,     ElementId::NamePlate,
     ElementId::lblHeadline,    ElementId::shpHeadline,
 };
 

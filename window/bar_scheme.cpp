@@ -19,12 +19,4 @@ void setFontNames(BarScheme& scheme) {
     scheme.DescriptionFontName = kDescriptionFont;
 }
 
-void fitHeadlineStrip(BarModel& model, double innerWidth) {
-    using enum ElementId;
-    const Element& plate = model[Image2];
-    model.setWidth(shpHeadlineBack, innerWidth - plate.left - plate.width);
-    model.setLeft(lblHeadline, model[shpHeadlineBack].left);
-    model.setLeft(lblDescription, model[lblHeadline].left);
-}
-
 } // namespace ticker

@@ -27,8 +27,4 @@ void applyColourScheme(BarScheme& scheme, BarModel& model);
 /// Start-up: sets the two font names.
 void setFontNames(BarScheme& scheme);
 
-/// Start-up: stretches the headline band from the name plate's right edge to the
-/// window's right edge (`innerWidth` pixels) and puts both labels at its left edge.
-void fitHeadlineStrip(BarModel& model, double innerWidth);
-
 } // namespace ticker

@@ -98,17 +98,17 @@ TEST(HostileFeedServer, EveryCaseEndsInTheStatedFailureOrACorrectExtraction) {
         t.run(31 * kSecond);
         if (c.fetchFails) {
             EXPECT_EQ(readFile(t.file(kNewsFileName)), goodCopy) << c.name;
-            EXPECT_EQ(t.main->ticker().store().NewsTitles[0], "Good 1") << c.name;
+            EXPECT_EQ(t.main->news().store().NewsTitles[0], "Good 1") << c.name;
             EXPECT_EQ(t.bar.title, "Vornic News: Top Story: Good 1") << c.name;
         } else {
-            EXPECT_EQ(t.main->ticker().store().NewsTitles[0], c.topStory) << c.name;
+            EXPECT_EQ(t.main->news().store().NewsTitles[0], c.topStory) << c.name;
         }
         EXPECT_TRUE(t.messages.shown.empty()) << c.name;
 
         // The ticker runs on: the next download brings the fresh feed.
         server.serve(kFeedPath, {.body = rssFeed(test::numberedStories(2, "Fresh"))});
         t.run(269 * kSecond);
-        EXPECT_EQ(t.main->ticker().store().NewsTitles[0], "Fresh 1") << c.name;
+        EXPECT_EQ(t.main->news().store().NewsTitles[0], "Fresh 1") << c.name;
         ++ran;
     }
     std::cout << "[hostile feed server] " << ran << " cases ran\n";

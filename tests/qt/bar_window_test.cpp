@@ -177,7 +177,7 @@ TEST_F(QtBarWindowTest, PaintsTheModelBackToFront) {
 TEST_F(QtBarWindowTest, HiddenElementsAreNotPainted) {
     using enum ElementId;
     model.setBackground(rgb(1, 2, 3));
-    for (const ElementId id : {Image1, imgCollapse, imgExpand}) {
+    for (const ElementId id : {Logo, imgCollapse, imgExpand}) {
         model.setVisible(id, false);
     }
     const QImage image = painted();

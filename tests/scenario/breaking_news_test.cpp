@@ -30,7 +30,7 @@ class Breaking : public ::testing::Test {
         stories.insert(stories.begin(), Story{title, "http://news.test/quake", "Tremors felt"});
         t.http.serve(rssFeed(stories));
     }
-    const TickerState& state() const { return t.main->ticker().state(); }
+    const TickerState& state() const { return t.main->news().state(); }
     const Element& el(ElementId id) const { return t.element(id); }
 
     std::string extra;
@@ -157,18 +157,18 @@ TEST(BreakingWithoutTimeServer, StartsAndEndsByTheSchedule) {
     stories.insert(stories.begin(), Story{"Quake hits the coast", "http://news.test/quake", "x"});
     t.http.serve(rssFeed(stories));
     t.run(1 * kSecond);
-    ASSERT_TRUE(t.main->ticker().state().BreakingNews);
+    ASSERT_TRUE(t.main->news().state().BreakingNews);
     t.run(30 * kSecond);
-    EXPECT_TRUE(t.main->ticker().state().BreakingNews);
+    EXPECT_TRUE(t.main->news().state().BreakingNews);
     t.run(1 * kSecond);
-    EXPECT_FALSE(t.main->ticker().state().BreakingNews);
+    EXPECT_FALSE(t.main->news().state().BreakingNews);
 
     // The hidden key: breaking news at once, over at the download 31 s later.
     t.run(100 * kSecond);
     t.main->keyUp(key_code::F1, kTestKeyShift);
-    ASSERT_TRUE(t.main->ticker().state().BreakingNews);
+    ASSERT_TRUE(t.main->news().state().BreakingNews);
     t.run(31 * kSecond);
-    EXPECT_FALSE(t.main->ticker().state().BreakingNews);
+    EXPECT_FALSE(t.main->news().state().BreakingNews);
 }
 
 TEST_F(Breaking, TheSameTopStoryNeverStartsIt) {
@@ -186,7 +186,7 @@ TEST_F(Breaking, AStoryAfterNoNewsIsBreaking) {
     ASSERT_EQ(empty.headline(), "NO NEWS");
     empty.http.serve(rssFeed(numberedStories(2)));
     empty.run(31 * kSecond);
-    EXPECT_TRUE(empty.main->ticker().state().BreakingNews);
+    EXPECT_TRUE(empty.main->news().state().BreakingNews);
 }
 
 TEST_F(Breaking, TheHiddenKeyForcesATestDownload) {
@@ -225,8 +225,8 @@ TEST_F(Breaking, TheHiddenKeyBeforeTheFirstDownloadActsAsTheFirstDownload) {
     quiet.start();
     quiet.run(3 * kSecond);
     quiet.main->keyUp(key_code::F1, kTestKeyShift);
-    EXPECT_FALSE(quiet.main->ticker().state().FirstDownloadPending);
-    EXPECT_FALSE(quiet.main->ticker().state().BreakingNews);
+    EXPECT_FALSE(quiet.main->news().state().FirstDownloadPending);
+    EXPECT_FALSE(quiet.main->news().state().BreakingNews);
     EXPECT_EQ(quiet.headline(), "STORY 1");
 }
 
@@ -284,7 +284,7 @@ TEST(Links, OnlyWebAddressesAreOpenedAsTheFeedMeantThem) {
     t.click(80, 20); // item 2
     EXPECT_EQ(t.shell.opened, (std::vector<std::string>{"https://ok.test/a?b=1&c=2&d=3",
                                                         "http://ok.test/story?id=7&page=2"}));
-    EXPECT_EQ(t.main->ticker().store().NewsLinks[1], "https://ok.test/a?b=1&&c=2&amp;d=3")
+    EXPECT_EQ(t.main->news().store().NewsLinks[1], "https://ok.test/a?b=1&&c=2&amp;d=3")
         << "the stored link stays as extracted";
 }
 

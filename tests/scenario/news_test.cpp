@@ -45,9 +45,9 @@ class News : public ::testing::Test {
         std::vector<std::pair<std::int64_t, std::string>> steps;
         const std::int64_t end = t.clock.now() + ms;
         while (t.clock.now() < end) {
-            const auto before = t.main->ticker().state().CurrentHeadline;
+            const auto before = t.main->news().state().CurrentHeadline;
             const bool changed = t.clock.advanceUntil(
-                [&] { return t.main->ticker().state().CurrentHeadline != before; },
+                [&] { return t.main->news().state().CurrentHeadline != before; },
                 end - t.clock.now());
             if (changed) {
                 steps.emplace_back(t.clock.now(), t.headline());
@@ -67,9 +67,9 @@ TEST_F(News, TheFirstAnswerOfTheTimeServerBringsTheFirstDownload) {
     EXPECT_EQ(t.headline(), "STORY 1");
     EXPECT_EQ(t.description(), "About Story 1");
     EXPECT_TRUE(t.main->TimerNews().enabled());
-    EXPECT_FALSE(t.main->ticker().state().FirstDownloadPending);
-    EXPECT_FALSE(t.main->ticker().state().BreakingNews);
-    EXPECT_EQ(t.main->ticker().state().TopStoryFirstSeen, 0);
+    EXPECT_FALSE(t.main->news().state().FirstDownloadPending);
+    EXPECT_FALSE(t.main->news().state().BreakingNews);
+    EXPECT_EQ(t.main->news().state().TopStoryFirstSeen, 0);
     EXPECT_TRUE(t.sound.played.empty());
 
     const std::string copy = readFile(t.file(kNewsFileName));
@@ -92,7 +92,7 @@ TEST_F(News, AFailedFirstFetchIsRetriedAtTheNextAnswer) {
     t.http.queued.push_back(FetchResult{false, "", "connection refused"});
     startWith(numberedStories(3));
     t.run(100);
-    EXPECT_TRUE(t.main->ticker().state().FirstDownloadPending);
+    EXPECT_TRUE(t.main->news().state().FirstDownloadPending);
     EXPECT_EQ(t.bar.title, "Vornic Desktop Ticker");
     EXPECT_EQ(t.headline(), "");
     EXPECT_FALSE(std::filesystem::exists(t.file(kNewsFileName)));
@@ -156,7 +156,7 @@ TEST_F(News, AShorterFeedLeavesTheOlderItemsInTheirSlots) {
     t.run(100);
     t.http.serve(rssFeed(numberedStories(3, "New")));
     t.run(31 * kSecond);
-    const HeadlineStore& s = t.main->ticker().store();
+    const HeadlineStore& s = t.main->news().store();
     EXPECT_EQ(s.NewsTitles[0], "New 1");
     EXPECT_EQ(s.NewsTitles[2], "New 3");
     EXPECT_EQ(s.NewsTitles[3], "Story 4");
@@ -168,9 +168,9 @@ TEST_F(News, TheIndexReturnsToTheTopStoryWhenTheListIsShorter) {
     // Two items; steps at 0, 10 and 21 s leave the index at 3 when the download at 31 s comes.
     startWith(numberedStories(2), 10, 11);
     t.run(30 * kSecond);
-    ASSERT_EQ(t.main->ticker().state().CurrentHeadline, 3);
+    ASSERT_EQ(t.main->news().state().CurrentHeadline, 3);
     t.run(1 * kSecond);
-    EXPECT_EQ(t.main->ticker().state().CurrentHeadline, 0);
+    EXPECT_EQ(t.main->news().state().CurrentHeadline, 0);
 
     // With five items and more, index 4 stays: steps at 0, 10, 17 and 24 s leave it at 4.
     TestTicker other;
@@ -179,7 +179,7 @@ TEST_F(News, TheIndexReturnsToTheTopStoryWhenTheListIsShorter) {
     other.start();
     other.run(31 * kSecond);
     EXPECT_EQ(other.http.urls.size(), 2u);
-    EXPECT_EQ(other.main->ticker().state().CurrentHeadline, 4);
+    EXPECT_EQ(other.main->news().state().CurrentHeadline, 4);
     other.run(100);
     EXPECT_EQ(other.headline(), "STORY 5");
 }
@@ -201,8 +201,8 @@ TEST_F(News, AMalformedItemDoesNotStopTheDownloads) {
     feed.insert(feed.find("<item>"), "<item>\n<title>Broken\n<link>http://b</link>\n<x>\n");
     t.http.serve(feed);
     t.run(31 * kSecond);
-    EXPECT_EQ(t.main->ticker().store().NewsTitles[0], "Story 1") << "nothing of the broken item";
-    EXPECT_EQ(t.main->ticker().store().NewsLinks[0], "http://news.test/1");
+    EXPECT_EQ(t.main->news().store().NewsTitles[0], "Story 1") << "nothing of the broken item";
+    EXPECT_EQ(t.main->news().store().NewsLinks[0], "http://news.test/1");
 }
 
 TEST_F(News, AFailedLaterDownloadKeepsEverythingAsItWas) {
@@ -215,8 +215,8 @@ TEST_F(News, AFailedLaterDownloadKeepsEverythingAsItWas) {
         t.run(31 * kSecond);
         EXPECT_EQ(readFile(t.file(kNewsFileName)), copy);
         EXPECT_EQ(t.bar.title, "Vornic News: Top Story: Story 1");
-        EXPECT_EQ(t.main->ticker().store().NewsTitles[0], "Story 1");
-        EXPECT_FALSE(t.main->ticker().state().BreakingNews);
+        EXPECT_EQ(t.main->news().store().NewsTitles[0], "Story 1");
+        EXPECT_FALSE(t.main->news().state().BreakingNews);
         t.run(269 * kSecond); // the next cycle
     }
     EXPECT_TRUE(t.messages.shown.empty());
@@ -255,7 +255,7 @@ TEST_F(News, ReferencesAndTheFeedsEncodingShowAsCharacters) {
     EXPECT_EQ(t.bar.title, "Vornic News: Top Story: It’s café crème — <b> for AT&T");
 
     // What is kept is the feed's own bytes.
-    EXPECT_EQ(t.main->ticker().store().NewsTitles[0], title);
+    EXPECT_EQ(t.main->news().store().NewsTitles[0], title);
     EXPECT_NE(readFile(t.file("news.txt")).find("<title>" + title + "</title>\r\n"),
               std::string::npos);
 }

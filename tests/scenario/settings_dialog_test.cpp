@@ -78,7 +78,7 @@ TEST_F(Dialog, OpensFromTheLogoWithTheSettingsInItsControls) {
     open(); // a second press only brings it forward
     EXPECT_EQ(t.dialogs.created, 1);
     EXPECT_EQ(view->raises, 1);
-    EXPECT_EQ(t.main->ticker().state().CurrentHeadline, 1) << "the ticker runs on";
+    EXPECT_EQ(t.main->news().state().CurrentHeadline, 1) << "the ticker runs on";
 }
 
 TEST_F(Dialog, ChecksTheTimesAndSavesAllFiveKeys) {
@@ -200,8 +200,8 @@ TEST_F(Dialog, TheCloseBoxStoresNothingButTheReloadStays) {
 
     // The running ticker follows: the next steps use 4 and 3 seconds.
     const auto stepAt = [&] {
-        const auto before = t.main->ticker().state().CurrentHeadline;
-        t.clock.advanceUntil([&] { return t.main->ticker().state().CurrentHeadline != before; },
+        const auto before = t.main->news().state().CurrentHeadline;
+        t.clock.advanceUntil([&] { return t.main->news().state().CurrentHeadline != before; },
                              60 * kSecond);
         return t.main->TimerNews().interval();
     };

@@ -1,6 +1,5 @@
 #include "tests/support/test_ticker.h"
 
-
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -33,7 +32,7 @@ TEST(StartUp, FirstStartInAnEmptyFolderWritesTheDefaultsAndDocksTheBar) {
     EXPECT_EQ(t.app.currentDirectory, t.dir.path());
     EXPECT_EQ(t.main->TimerNews().interval(), 12000);
     EXPECT_FALSE(t.main->TimerNews().enabled());
-    EXPECT_TRUE(t.main->ticker().state().FirstDownloadPending);
+    EXPECT_TRUE(t.main->news().state().FirstDownloadPending);
     EXPECT_EQ(readFile(t.file(kAlertFileName)), std::string("RIFF\1\2\3\4", 8));
     EXPECT_NE(t.main->alert().AlertStream(), 0u);
     EXPECT_TRUE(t.messages.shown.empty());

@@ -1,11 +1,12 @@
-#include "window/work_area.h"
 #include "settings/settings.h"
 #include "tests/support/fakes.h"
 #include "tests/support/virtual_clock.h"
 #include "window/bar_controls.h"
 #include "window/bar_model.h"
 #include "window/bar_scheme.h"
+#include "window/headline_presenter.h"
 #include "window/reveal_wipe.h"
+#include "window/work_area.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,11 @@ TEST(BarModel, HitTestFollowsTheDrawingOrder) {
     using enum ElementId;
     const std::pair<std::pair<double, double>, std::optional<ElementId>> cases[] = {
         {{5, 5}, imgCollapse},      {{0, 0}, imgCollapse},
-        {{9.9, 9.9}, imgCollapse},  {{10, 5}, Image1},
+        {{9.9, 9.9}, imgCollapse},  {{10, 5}, Logo},
         {{17, 3}, imgMinimise},     {{32, 9}, imgClose},
-        {{50, 20}, Image1},         {{66, 44}, Image1},
-        {{64, 45}, Image2},         {{66, 45}, std::nullopt},
-        {{64, 66}, Image2},         {{65, 50}, std::nullopt},  // description band: a shape
+        {{50, 20}, Logo},           {{66, 44}, Logo},
+        {{64, 45}, NamePlate},      {{66, 45}, std::nullopt},
+        {{64, 66}, NamePlate},      {{65, 50}, std::nullopt},  // description band: a shape
         {{70, 10}, lblHeadline},    {{600, 40}, std::nullopt}, // headline band: a shape
         {{1279, 66}, std::nullopt},
     };
@@ -159,8 +160,8 @@ TEST_F(Controls, CollapseAndExpand) {
 TEST_F(Controls, ButtonsLogoPlateAndTheTestKey) {
     controls.imgMinimise_Click();
     EXPECT_EQ(bar.state, WindowState::Minimised);
-    controls.Image1_MouseDown();
-    controls.Image2_MouseDown();
+    controls.Logo_MouseDown();
+    controls.NamePlate_MouseDown();
     controls.imgClose_Click();
     const std::pair<std::int16_t, std::int16_t> keys[] = {
         {112, 7}, {112, 6}, {112, 3}, {112, 5}, {112, 0}, {113, 7}, {112, 15},

@@ -1,5 +1,5 @@
-#include "platform/file_helpers.h"
 #include "platform/atomic_file.h"
+#include "platform/file_helpers.h"
 
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 // The program's files against whatever a user, a full disk or a crash leaves behind.
-#include "platform/file_helpers.h"
 #include "platform/atomic_file.h"
+#include "platform/file_helpers.h"
 #include "platform/profile_strings.h"
 #include "settings/settings.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,5 @@
+#include "news/news_engine.h"
 #include "news/text_replace.h"
-#include "news/ticker.h"
 #include "window/bar_model.h"
 
 #include <clocale>

@@ -5,22 +5,13 @@
 #include "schedule/daytime.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ticker {
 
-class AlertSound;
-class AppServices;
-class BarControls;
-class BarModel;
-class BarWindow;
 class HttpFetch;
-class RevealWipe;
-class Schedule;
-class Shell;
 class Timer;
-class WorkArea;
-struct BarScheme;
 struct SettingsValues;
 
 /// The copy of the latest feed in the program folder.
@@ -30,7 +21,6 @@ inline constexpr const char* kNoNewsDescription =
     "Sorry, but there is no news available at this time.";
 inline constexpr const char* kCaptionPrefix = "Vornic News: Top Story: ";
 inline constexpr const char* kBreakingBanner = "BREAKING NEWS";
-inline constexpr const char* kStoryToolTip = "Click for Full Story";
 
 /// The state of the ticker between its steps.
 struct TickerState {
@@ -43,45 +33,60 @@ struct TickerState {
     bool FirstDownloadPending = false; ///< until the first download has gone through
 };
 
+/// What one headline step shows, as a person reads it (UTF-8, references decoded).
+struct HeadlineStep {
+    std::string headline;    ///< the story's title in capitals, or the banner
+    std::string description; ///< the story's description, or in the banner's step its title
+    bool breakingNews = false;
+    bool operator==(const HeadlineStep&) const = default;
+};
+
 /// True while a story first seen `elapsedDays` ago is still breaking news: the
 /// elapsed time in days, written with four decimals, sorts at or below the
 /// 30-second limit written the same way (a negative time sorts below it).
 bool insideBreakingWindow(DateTime elapsedDays);
 
-/// The news engine: downloads the feed into the headline store, decides on
-/// breaking news, and shows one story at each step of the headline timer.
-/// Owner of the headline store and the ticker state.
-class Ticker {
+/// The news engine: downloads the feed into the headline store, decides on breaking
+/// news, and at each step of its timer chooses the story to show. It knows nothing of
+/// the bar: it says what to show through its hooks. Owner of the headline store and
+/// the ticker state.
+class NewsEngine {
   public:
     struct Services {
         HttpFetch& http;
-        AppServices& app;
-        Shell& shell;
-        BarWindow& bar;
-        BarModel& model;
-        const BarScheme& scheme;
-        BarControls& controls;
-        RevealWipe& wipe;
-        AlertSound& alert;
-        WorkArea& workArea;
-        Schedule& schedule;
         const SettingsValues& settings;
+        /// The headline timer; the engine sets its interval and switches it.
         Timer& TimerNews;
     };
+    struct Hooks {
+        /// The folder that keeps `news.txt`.
+        std::function<std::string()> programFolder;
+        /// The time server's time now.
+        std::function<DateTime()> serverTime;
+        /// The top story changed or was confirmed: the window's title, in full.
+        std::function<void(const std::string& caption)> showCaption;
+        /// One headline step: the bar shows `step` and wipes it into view.
+        std::function<void(const HeadlineStep& step)> showStep;
+        /// Breaking news begins, before its first step: the bar comes back to the
+        /// user's eye and the alert sounds.
+        std::function<void()> breakingNewsStarts;
+        /// The hidden test restarts the download schedule.
+        std::function<void()> restartSchedule;
+    };
 
-    Ticker(Services services, std::string feedUrl);
+    NewsEngine(Services services, Hooks hooks, std::string feedUrl);
 
     /// One download: fetch, keep `news.txt`, refill the store, repair the index,
     /// decide on breaking news, set the caption, and after the first download show
     /// the first story and start the headline timer. A failed fetch or file write
     /// ends the run there with everything as it was; false then.
-    bool RozADIVID();
+    bool DownloadNews();
     /// One headline step.
     void TimerNews_Timer();
-    /// Opens the story on show in the browser (its link as the feed meant it).
-    void lblHeadline_Click();
     /// The hidden test: forgets the top story and downloads at once.
     void cmdBreakingNews_Click();
+    /// The link of the story on show, as the browser must get it.
+    std::string linkOnShow() const;
 
     /// Start-up: the first story is step 0, and the first download is armed.
     void resetCurrentHeadline() { state_.CurrentHeadline = 0; }
@@ -97,11 +102,9 @@ class Ticker {
     void startBreakingNews();
     void endBreakingNews();
     void restartTimerNews();
-    void redock();
-    void showHeadline();
-    void showDescription();
 
     Services s_;
+    Hooks hooks_;
     std::string feedUrl_;
     HeadlineStore store_;
     TickerState state_;
