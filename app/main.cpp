@@ -1,7 +1,7 @@
 // The ticker's entry point: the Qt platform builds the window and runs the event loop
 // with the addresses this build was configured with.
 #include "app/program_config.h"
-#include "platform/qt/qt_application.h"
+#include "app/qt_program.h"
 #include "ticker_config.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_application.h"
+#include "app/qt_program.h"
 
 #include "app/frm_main.h"
 #include "platform/platform.h"

@@ -1,0 +1,12 @@
+// Not compiled: the includes of a source in news/, for the test of the build's include
+// check. Two of them go the wrong way.
+#include "news/news_engine.h"
+#include "platform/http_fetch.h"
+#include "platform/qt/qt_timers.h"
+#include "schedule/daytime.h"
+#include "settings/settings.h"
+#include "ticker_config.h"
+#include "window/bar_model.h"
+
+#include <QTimer>
+#include <string>
