@@ -7,7 +7,8 @@ namespace ticker {
 
 class WindowBase;
 
-/// Message-box styles, as the classic style numbers give them.
+/// Message-box styles, numbered as the Windows MessageBox style flags (MB_OK is 0,
+/// MB_ICONEXCLAMATION 48).
 namespace mb_style {
 inline constexpr std::int32_t OkOnly = 0;
 inline constexpr std::int32_t Exclamation = 48; ///< OK button and the exclamation-mark icon

@@ -5,8 +5,9 @@
 
 namespace ticker {
 
-/// The profile-string functions over INI files, with the behaviour of the classic
-/// system functions so that files written on either side read the same:
+/// The profile-string functions over INI files, with the behaviour of the Windows
+/// functions GetPrivateProfileString and WritePrivateProfileString, so that files
+/// written on either system read the same:
 /// sections "[Name]" and keys "Key=Value" are matched without regard to ASCII
 /// case, blanks around names and values are ignored, a value in matching quotes
 /// loses them, and lines are ended by CR LF or LF.

@@ -9,9 +9,9 @@ namespace ticker {
 
 /// A periodic timer that raises its tick on the user-interface thread.
 ///
-/// Mirrors the classic form timer: an interval in milliseconds and an Enabled
-/// switch. Enabling a stopped timer starts a full interval; setting the interval
-/// while it is enabled starts a full new interval from now.
+/// A form's timer control: an interval in milliseconds and an Enabled switch. Enabling a stopped
+/// timer starts a full interval; setting the interval while it is enabled starts a full new
+/// interval from now.
 class Timer {
   public:
     virtual ~Timer() = default;

@@ -9,13 +9,13 @@ namespace ticker {
 /// logical pixel whatever the display's resolution.
 inline constexpr std::int32_t kTwipsPerPixel = 15;
 
-/// Window state, as the classic form property numbers it.
+/// Window state, numbered as a form's WindowState property.
 enum class WindowState : std::int16_t { Normal = 0, Minimised = 1, Maximised = 2 };
 
-/// Mouse pointer of the window's own surface, as the classic form property numbers it.
+/// Mouse pointer of the window's own surface, numbered as a form's MousePointer property.
 enum class MousePointer : std::int16_t { Default = 0, SizeAll = 15, Custom = 99 };
 
-/// Mouse buttons and shift keys as the classic event arguments number them.
+/// Mouse buttons and shift keys as the bit masks of a form's mouse and key events.
 namespace mouse_button {
 inline constexpr std::int16_t Left = 1;
 inline constexpr std::int16_t Right = 2;
@@ -27,7 +27,7 @@ inline constexpr std::int16_t Ctrl = 2;
 inline constexpr std::int16_t Alt = 4;
 } // namespace shift_mask
 
-/// Key codes of the classic key events (virtual-key numbers).
+/// Key codes of the key events: Windows virtual-key codes (VK_F1 is 0x70).
 namespace key_code {
 inline constexpr std::int16_t F1 = 112;
 } // namespace key_code

@@ -61,19 +61,23 @@ DialogControl textBox(const char* name, double top, int tab) {
 
 SettingsDialogModel::SettingsDialogModel() {
     using namespace dlg;
-    controls[Label5] = label("Label5", "Launch on Startup:", 180, 75, 4890, 240, bold(8.25));
+    controls[lblStartup] =
+        label("lblStartup", "Launch on Startup:", 180, 75, 4890, 240, bold(8.25));
     controls[chkStartup] = checkBox("chkStartup", 75, 1);
-    controls[Label1] =
-        label("Label1", "Alternate Headlines every:", 180, 450, 2865, 240, bold(8.25));
+    controls[lblAltHeadlines] =
+        label("lblAltHeadlines", "Alternate Headlines every:", 180, 450, 2865, 240, bold(8.25));
     controls[txtAltHeadlines] = textBox("txtAltHeadlines", 450, 2);
-    controls[Label3] = label("Label3", "(secs)", 3675, 450, 465, 240, kRegular);
-    controls[Label2] = label("Label2", "Hold Top Story for:", 180, 825, 2865, 240, bold(8.25));
+    controls[lblAltHeadlinesUnit] =
+        label("lblAltHeadlinesUnit", "(secs)", 3675, 450, 465, 240, kRegular);
+    controls[lblTopStoryHold] =
+        label("lblTopStoryHold", "Hold Top Story for:", 180, 825, 2865, 240, bold(8.25));
     controls[txtTopStoryHold] = textBox("txtTopStoryHold", 825, 3);
-    controls[Label4] = label("Label4", "(secs)", 3675, 825, 465, 240, kRegular);
-    controls[Label6] = label("Label6", "Moveable?", 180, 1200, 1215, 240, bold(8.25));
+    controls[lblTopStoryHoldUnit] =
+        label("lblTopStoryHoldUnit", "(secs)", 3675, 825, 465, 240, kRegular);
+    controls[lblMoveable] = label("lblMoveable", "Moveable?", 180, 1200, 1215, 240, bold(8.25));
     controls[chkMoveable] = checkBox("chkMoveable", 1200, 4);
-    controls[Label8] =
-        label("Label8", "Breaking News Sound Effect?", 180, 1575, 3090, 240, bold(8.25));
+    controls[lblSFX] =
+        label("lblSFX", "Breaking News Sound Effect?", 180, 1575, 3090, 240, bold(8.25));
     controls[chkSFX] = checkBox("chkSFX", 1575, 5);
 
     DialogControl ok;

@@ -34,17 +34,17 @@ struct DialogControl {
 
 /// The controls' indexes in `SettingsDialogModel::controls`.
 namespace dlg {
-inline constexpr std::size_t Label5 = 0;
+inline constexpr std::size_t lblStartup = 0;
 inline constexpr std::size_t chkStartup = 1;
-inline constexpr std::size_t Label1 = 2;
+inline constexpr std::size_t lblAltHeadlines = 2;
 inline constexpr std::size_t txtAltHeadlines = 3;
-inline constexpr std::size_t Label3 = 4;
-inline constexpr std::size_t Label2 = 5;
+inline constexpr std::size_t lblAltHeadlinesUnit = 4;
+inline constexpr std::size_t lblTopStoryHold = 5;
 inline constexpr std::size_t txtTopStoryHold = 6;
-inline constexpr std::size_t Label4 = 7;
-inline constexpr std::size_t Label6 = 8;
+inline constexpr std::size_t lblTopStoryHoldUnit = 7;
+inline constexpr std::size_t lblMoveable = 8;
 inline constexpr std::size_t chkMoveable = 9;
-inline constexpr std::size_t Label8 = 10;
+inline constexpr std::size_t lblSFX = 10;
 inline constexpr std::size_t chkSFX = 11;
 inline constexpr std::size_t cmdOK = 12;
 inline constexpr std::size_t lblCR = 13;

@@ -203,17 +203,17 @@ TEST_F(DialogView, EveryControlAtItsPlaceWithItsTextAndFont) {
         bool bold;
     };
     const Case cases[] = {
-        {dlg::Label5, {12, 5, 326, 16}, "Launch on Startup:", 11, true},
+        {dlg::lblStartup, {12, 5, 326, 16}, "Launch on Startup:", 11, true},
         {dlg::chkStartup, {215, 5, 20, 18}, "Y", 13, true},
-        {dlg::Label1, {12, 30, 191, 16}, "Alternate Headlines every:", 11, true},
+        {dlg::lblAltHeadlines, {12, 30, 191, 16}, "Alternate Headlines every:", 11, true},
         {dlg::txtAltHeadlines, {215, 30, 26, 16}, "6", 11, true},
-        {dlg::Label3, {245, 30, 31, 16}, "(secs)", 11, false},
-        {dlg::Label2, {12, 55, 191, 16}, "Hold Top Story for:", 11, true},
+        {dlg::lblAltHeadlinesUnit, {245, 30, 31, 16}, "(secs)", 11, false},
+        {dlg::lblTopStoryHold, {12, 55, 191, 16}, "Hold Top Story for:", 11, true},
         {dlg::txtTopStoryHold, {215, 55, 26, 16}, "12", 11, true},
-        {dlg::Label4, {245, 55, 31, 16}, "(secs)", 11, false},
-        {dlg::Label6, {12, 80, 81, 16}, "Moveable?", 11, true},
+        {dlg::lblTopStoryHoldUnit, {245, 55, 31, 16}, "(secs)", 11, false},
+        {dlg::lblMoveable, {12, 80, 81, 16}, "Moveable?", 11, true},
         {dlg::chkMoveable, {215, 80, 20, 18}, "Y", 13, true},
-        {dlg::Label8, {12, 105, 206, 16}, "Breaking News Sound Effect?", 11, true},
+        {dlg::lblSFX, {12, 105, 206, 16}, "Breaking News Sound Effect?", 11, true},
         {dlg::chkSFX, {215, 105, 20, 18}, "Y", 13, true},
         {dlg::cmdOK, {113, 125, 56, 21}, "&OK", 11, true},
         // 7.5 to 4222.5 twips: half a pixel rounds away from zero at both edges.
@@ -244,12 +244,13 @@ TEST_F(DialogView, EveryControlAtItsPlaceWithItsTextAndFont) {
 }
 
 TEST_F(DialogView, ColoursAlignmentAndLimitsOfTheControls) {
-    for (const std::size_t i : {dlg::Label5, dlg::Label3, dlg::lblCR}) {
+    for (const std::size_t i : {dlg::lblStartup, dlg::lblAltHeadlinesUnit, dlg::lblCR}) {
         auto* label = controlOf<QLabel>(window(), i);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::white));
         EXPECT_FALSE(label->autoFillBackground()) << "labels are transparent";
     }
-    EXPECT_EQ(controlOf<QLabel>(window(), dlg::Label1)->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_EQ(controlOf<QLabel>(window(), dlg::lblAltHeadlines)->alignment(),
+              Qt::AlignLeft | Qt::AlignTop);
     EXPECT_EQ(controlOf<QLabel>(window(), dlg::lblCR)->alignment(),
               Qt::AlignHCenter | Qt::AlignTop);
     for (const std::size_t i : {dlg::chkStartup, dlg::chkMoveable, dlg::chkSFX}) {
@@ -276,7 +277,7 @@ TEST_F(DialogView, ColoursAlignmentAndLimitsOfTheControls) {
     EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
     EXPECT_EQ(hand.hotSpot(), QPoint(5, 0));
     EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
-    EXPECT_EQ(controlOf<QLabel>(window(), dlg::Label1)->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(controlOf<QLabel>(window(), dlg::lblAltHeadlines)->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(DialogView, TabOrderIsTheModelsAndTheFocusStartsOnOk) {
