@@ -167,6 +167,7 @@ TEST_F(SdlSoundLibraryTest, FilesThatAreNoSoundGiveTheirCodes) {
     EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::FileFormat);
 
     for (const std::uint32_t handle : {0u, 12345u}) {
+        SCOPED_TRACE("handle " + std::to_string(handle));
         EXPECT_EQ(sound.BASS_ChannelPlay(handle, false), 0);
         EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::Handle);
         EXPECT_EQ(sound.BASS_StreamFree(handle), 0);

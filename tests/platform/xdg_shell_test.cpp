@@ -80,8 +80,9 @@ TEST_F(XdgShellTest, TheAddressArrivesAsOneArgumentWhateverItHolds) {
         std::filesystem::remove(urlPath);
         std::filesystem::remove(donePath);
         shell.open(c.target);
-        EXPECT_EQ(awaitUrl(), c.received);
-        EXPECT_TRUE(test::waitUntil([&] { return std::filesystem::exists(donePath); }, 10s));
+        EXPECT_EQ(awaitUrl(), c.received) << c.target;
+        EXPECT_TRUE(test::waitUntil([&] { return std::filesystem::exists(donePath); }, 10s))
+            << c.target;
     }
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("pwned")));

@@ -263,6 +263,7 @@ TEST_F(DialogView, ColoursAlignmentAndLimitsOfTheControls) {
             << "the box's own background is the dialog's";
     }
     for (const std::size_t i : {dlg::txtAltHeadlines, dlg::txtTopStoryHold}) {
+        SCOPED_TRACE(model.controls[i].name);
         QLineEdit* edit = box(i);
         EXPECT_EQ(edit->alignment(), Qt::AlignCenter);
         EXPECT_EQ(edit->maxLength(), 2);

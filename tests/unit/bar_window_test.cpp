@@ -163,13 +163,32 @@ TEST_F(Controls, ButtonsLogoPlateAndTheTestKey) {
     controls.Logo_MouseDown();
     controls.NamePlate_MouseDown();
     controls.imgClose_Click();
-    const std::pair<std::int16_t, std::int16_t> keys[] = {
-        {112, 7}, {112, 6}, {112, 3}, {112, 5}, {112, 0}, {113, 7}, {112, 15},
+    EXPECT_EQ(commands, (std::vector<std::string>{"settings", "home", "unload"}));
+
+    using namespace shift_mask;
+    constexpr std::int16_t kF2 = key_code::F1 + 1;
+    constexpr std::int16_t kAnotherModifier = 8;
+    const struct {
+        const char* name;
+        std::int16_t code;
+        std::int16_t shift;
+        bool test;
+    } keys[] = {
+        {"Shift+Ctrl+Alt+F1", key_code::F1, Shift | Ctrl | Alt, true},
+        {"Ctrl+Alt+F1", key_code::F1, Ctrl | Alt, false},
+        {"Shift+Ctrl+F1", key_code::F1, Shift | Ctrl, false},
+        {"Shift+Alt+F1", key_code::F1, Shift | Alt, false},
+        {"F1 alone", key_code::F1, 0, false},
+        {"Shift+Ctrl+Alt+F2", kF2, Shift | Ctrl | Alt, false},
+        {"a fourth modifier too", key_code::F1, Shift | Ctrl | Alt | kAnotherModifier, false},
     };
-    for (const auto& [code, shift] : keys) {
-        controls.Form_KeyUp(code, shift);
+    for (const auto& key : keys) {
+        commands.clear();
+        controls.Form_KeyUp(key.code, key.shift);
+        EXPECT_EQ(commands,
+                  key.test ? std::vector<std::string>{"test"} : std::vector<std::string>{})
+            << key.name;
     }
-    EXPECT_EQ(commands, (std::vector<std::string>{"settings", "home", "unload", "test"}));
 }
 
 class Wipe : public ::testing::Test {
