@@ -1,6 +1,6 @@
 """Runs the ticker for a while on a private virtual desktop and tells what it saw.
 
-Usage: python3 demo/headless_run.py BINARY OUTPUT_FOLDER [--seconds N]
+Usage: python3 -m demo.headless_run BINARY OUTPUT_FOLDER [--seconds N]
 
 The ticker (built for the demo feed and time servers) runs from a fresh program folder
 on a virtual 1280 x 1024 screen with a null sound sink, its home and XDG folders in a
@@ -16,10 +16,8 @@ import shutil
 import sys
 import time
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (BAR_HEIGHT, BarWatcher, Desktop, loud_seconds, wait_for,  # noqa: E402
-                     wav_samples, write_wav)
+from demo.desktop import (BAR_HEIGHT, BarWatcher, Desktop, loud_seconds, wait_for, wav_samples,
+                          write_wav)
 
 TITLE_PREFIX = "Vornic News: Top Story: "
 ROTATION = 5  # the bar rotates the feed's first five stories

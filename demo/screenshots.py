@@ -1,6 +1,6 @@
 """Makes the README's pictures of the ticker from the demo world.
 
-Usage: python3 demo/screenshots.py BINARY OUTPUT_FOLDER
+Usage: python3 -m demo.screenshots BINARY OUTPUT_FOLDER
 
 Runs the ticker (built for the demo servers) on a private virtual 1280 x 1024 screen and
 saves, cropped to what matters:
@@ -15,9 +15,7 @@ The pictures carry no time stamps, so a rerun changes a file only when its pixel
 import os
 import sys
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import BAR_HEIGHT, BarWatcher, Desktop, wait_for  # noqa: E402
+from demo.desktop import BAR_HEIGHT, BarWatcher, Desktop, wait_for
 
 TITLE_PREFIX = "Vornic News: Top Story: "
 COLLAPSED_WIDTH = 65

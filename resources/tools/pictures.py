@@ -8,10 +8,9 @@ import math
 import os
 import sys
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from raster import (Canvas, clamp, mix, sd_circle, sd_ellipse_line, sd_intersect,  # noqa: E402
-                    sd_ring, sd_round_rect, sd_segment, text_mask)
+# raster.py lies beside this script, whose folder Python searches first.
+from raster import (Canvas, clamp, mix, sd_circle, sd_ellipse_line, sd_intersect, sd_ring,
+                    sd_round_rect, sd_segment, text_mask)
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)

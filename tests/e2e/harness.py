@@ -3,8 +3,9 @@
 It builds on the demo's private desktop (demo/desktop.py: a private X server with a work
 area, a private PulseAudio server with a null sink that can be recorded, a home folder
 with its own XDG folders and a recording browser, the ticker copied into a fresh program
-folder). A test's `Desktop` adds a scriptable feed server and Daytime server on
-127.0.0.1, keeps its screenshots in the artifacts folder, and looks at what only tests
+folder). A test's `Desktop` adds the demo's feed server and Daytime server (demo/world.py),
+which the test scripts, on the loopback ports that the end-to-end build of the ticker was
+made for; it keeps its screenshots in the artifacts folder and looks at what only tests
 need. Tests wait for events with deadlines, never for fixed sleeps.
 
 What a test can look at: the bar's window (geometry, title, ICCCM and EWMH state,
@@ -17,26 +18,16 @@ up), change the work area, script the servers, and start a small window manager
 """
 
 import ctypes
-import hashlib
 import ctypes.util
-import datetime
-import http.server
+import hashlib
 import os
-import socketserver
 import subprocess
-import sys
-import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo"))
-import desktop  # noqa: E402
-# The tests take these from here as well.
-from desktop import (  # noqa: E402,F401
-    BACKGROUND, BAR_HEIGHT, WHITE, Recording, load_png, wait_for, wav_samples)
+from demo import desktop, world
+from demo.desktop import Recording, wait_for
 
 BINARY = os.environ.get("TICKER_E2E_BINARY", "")
-NEWS_PORT = int(os.environ.get("TICKER_E2E_NEWS_PORT", "47801"))
-TIME_PORT = int(os.environ.get("TICKER_E2E_TIME_PORT", "47813"))
 ARTIFACTS = os.environ.get("TICKER_E2E_ARTIFACTS", "")
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
 ALERT_WAV = os.path.join(RESOURCES, "sounds", "breakingnews.wav")
@@ -61,18 +52,15 @@ STORIES = [
 ]
 
 
-# --- the feed server ---------------------------------------------------------------------------
-
-def rss_feed(stories):
-    """A feed in the four-line layout: "<item>", title, link and description lines."""
-    lines = ['<?xml version="1.0" encoding="ISO-8859-1"?>', '<rss version="2.0">', "<channel>",
-             "<title>Vornic News</title>"]
-    for title, link, description in stories:
-        lines += ["<item>", f"<title>{title}</title>", f"<link>{link}</link>",
-                  f"<description>{description}</description>", "</item>"]
-    lines += ["</channel>", "</rss>", ""]
-    return "\n".join(lines).encode("latin-1")
-
+def port_setting(name):
+    """The port that the environment variable `name` gives, set by the tests' CMake
+    configuration as the end-to-end build of the ticker was built for it."""
+    value = os.environ.get(name, "")
+    if not value.isdigit() or not 0 < int(value) < 65536:
+        raise RuntimeError(f"{name} is {value!r}, not a port: run the end-to-end tests with "
+                           "ctest (ctest --test-dir BUILD -L e2e), which sets it as the "
+                           "end-to-end build of the ticker was built")
+    return int(value)
 
 
 def snapshot(folder):
@@ -84,112 +72,6 @@ def snapshot(folder):
             with open(path, "rb") as f:
                 files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
     return files
-
-class FeedServer:
-    """HTTP on 127.0.0.1: serves `body` at /news/rss.php with `status`; `mode` may be
-    "normal", "silent" (accepts, never answers) or "slow" (answers after `delay` s)."""
-
-    def __init__(self, port=NEWS_PORT):
-        self.port = port
-        self.body = rss_feed([])
-        self.status = 200
-        self.mode = "normal"
-        self.delay = 0.0
-        self.requests = []
-        self._server = None
-        self._stop = threading.Event()
-
-    def start(self):
-        feed = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                feed.requests.append((time.monotonic(), self.path))
-                if feed.mode == "silent":
-                    feed._stop.wait(60)
-                    return
-                if feed.mode == "slow":
-                    feed._stop.wait(feed.delay)
-                if self.path != "/news/rss.php":
-                    self.send_error(404)
-                    return
-                self.send_response(feed.status)
-                self.send_header("Content-Type", "application/rss+xml")
-                self.send_header("Content-Length", str(len(feed.body)))
-                self.end_headers()
-                self.wfile.write(feed.body)
-
-            def log_message(self, *args):
-                pass
-
-        class Server(http.server.ThreadingHTTPServer):
-            allow_reuse_address = True
-            daemon_threads = True
-
-        self._stop.clear()
-        self._server = Server(("127.0.0.1", self.port), Handler)
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-
-    def stop(self):
-        if self._server:
-            self._stop.set()
-            self._server.shutdown()
-            self._server.server_close()
-            self._server = None
-
-    def serve(self, stories):
-        self.body = rss_feed(stories)
-        self.status = 200
-        self.mode = "normal"
-
-
-def nist_line(when=None):
-    """The national time service's Daytime line for `when` (UTC, default now)."""
-    when = when or datetime.datetime.now(datetime.timezone.utc)
-    mjd = (when.date() - datetime.date(1858, 11, 17)).days
-    return (f"\n{mjd:05d} {when:%y-%m-%d %H:%M:%S} 00 0 0 350.0 UTC(NIST) * \n").encode("ascii")
-
-
-class DaytimeServer:
-    """Daytime (RFC 867) on 127.0.0.1: every connection gets `reply()` (default: the real
-    UTC time in the fixed-column line) and is closed; `silent` keeps it open without a word."""
-
-    def __init__(self, port=TIME_PORT):
-        self.port = port
-        self.reply = nist_line
-        self.silent = False
-        self.connections = 0
-        self.times = []  # time.monotonic() of each connection
-        self._server = None
-
-    def start(self):
-        daytime = self
-
-        class Handler(socketserver.BaseRequestHandler):
-            def handle(self):
-                daytime.times.append(time.monotonic())
-                daytime.connections += 1
-                if daytime.silent:
-                    self.request.settimeout(30)
-                    try:
-                        self.request.recv(1)
-                    except OSError:
-                        pass
-                    return
-                self.request.sendall(daytime.reply())
-
-        class Server(socketserver.ThreadingTCPServer):
-            allow_reuse_address = True
-            daemon_threads = True
-
-        self._server = Server(("127.0.0.1", self.port), Handler)
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-
-    def stop(self):
-        if self._server:
-            self._server.shutdown()
-            self._server.server_close()
-            self._server = None
 
 
 # --- what only tests look at -------------------------------------------------------------------
@@ -245,22 +127,35 @@ def find_clip(samples, clip, frames=4410):
 
 class Desktop(desktop.Desktop):
     """A private desktop for one test, with the feed server (`feed`) and the Daytime
-    server (`daytime`) the end-to-end build of the ticker asks."""
+    server (`daytime`) on the ports the end-to-end build of the ticker asks. When another
+    program holds one of them, starting the desktop fails with `world.PortTaken`, which
+    names the port and how to choose others."""
 
     ROOT_PREFIX = "ticker-e2e-"
     PROGRAM_FOLDER = "app"
     SINK = "ticker_sink"
 
     def __init__(self, *args, **kwargs):
+        news_port = port_setting("TICKER_E2E_NEWS_PORT")
+        time_port = port_setting("TICKER_E2E_TIME_PORT")
         super().__init__(*args, **kwargs)
-        self.feed = FeedServer()
-        self.daytime = DaytimeServer()
+        self.feed = world.FeedServer(news_port)
+        self.daytime = world.DaytimeServer(time_port)
         self.shots = 0
 
     def start(self):
+        # The servers first: a port that another program holds ends the test at once.
+        for server, variable in ((self.feed, "TICKER_E2E_NEWS_PORT"),
+                                 (self.daytime, "TICKER_E2E_TIME_PORT")):
+            try:
+                server.start()
+            except world.PortTaken as taken:
+                raise world.PortTaken(
+                    f"{taken} (the end-to-end tests of another build folder, or another "
+                    f"program?). The end-to-end build of the ticker is made for this port: "
+                    f"configure the build with another one, -D{variable}=PORT, or end what "
+                    "holds it.") from None
         super().start()
-        self.feed.start()
-        self.daytime.start()
 
     def stop(self):
         super().stop()
@@ -344,8 +239,8 @@ class Desktop(desktop.Desktop):
 
     def sink_inputs(self):
         """The streams playing into the sound server, one line each."""
-        return [l for l in self.x(["pactl", "list", "short", "sink-inputs"]).splitlines()
-                if l.strip()]
+        return [line for line in self.x(["pactl", "list", "short", "sink-inputs"]).splitlines()
+                if line.strip()]
 
     def pointer_image(self):
         """The pointer as the X server shows it now: (width, height, hot x, hot y, ARGB

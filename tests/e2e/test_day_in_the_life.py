@@ -7,8 +7,9 @@ import os
 import time
 import unittest
 
-from harness import (ALERT_WAV, BANDS_LEFT, BAR_COLOUR, DESCRIPTION_COLOUR, HEADLINE_BAND,
-                     STORIES, WHITE, Desktop, find_clip, sound_span, wait_for, wav_samples)
+from demo.desktop import WHITE, wait_for, wav_samples
+from harness import (ALERT_WAV, BANDS_LEFT, BAR_COLOUR, DESCRIPTION_COLOUR, HEADLINE_BAND, STORIES,
+                     Desktop, find_clip, sound_span)
 
 # With these hold times the headline steps come at 0, 6, 8, 10, 12, 14, 20 ... 26 and 28 s:
 # the download of count 31 falls 3 s after the last of them, and finds the rotation about

@@ -4,7 +4,8 @@ width, at start and again at each headline step when the taskbar moves."""
 import os
 import unittest
 
-from harness import BACKGROUND, BAR_HEIGHT, RESOURCES, STORIES, Desktop, load_png, wait_for
+from demo.desktop import BACKGROUND, BAR_HEIGHT, load_png, wait_for
+from harness import RESOURCES, STORIES, Desktop
 
 
 class Desktops(unittest.TestCase):

@@ -5,7 +5,8 @@ import subprocess
 import time
 import unittest
 
-from harness import BAR_HEIGHT, Desktop, snapshot, wait_for
+from demo.desktop import BAR_HEIGHT, wait_for
+from harness import Desktop, snapshot
 
 RESOURCE_WAV = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "sounds",
                             "breakingnews.wav")

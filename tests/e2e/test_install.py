@@ -15,7 +15,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BAR_HEIGHT, BINARY, Desktop, snapshot, wait_for
+from demo.desktop import BAR_HEIGHT, wait_for
+from harness import BINARY, Desktop, snapshot
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ICON_SIZES = (16, 32, 48, 64, 128)

@@ -6,8 +6,8 @@ import os
 import time
 import unittest
 
-from harness import (BANDS_LEFT, BAR_COLOUR, BAR_HEIGHT, DESCRIPTION_COLOUR, HEADLINE_BAND,
-                     STORIES, WHITE, Desktop, wait_for)
+from demo.desktop import BAR_HEIGHT, WHITE, wait_for
+from harness import BANDS_LEFT, BAR_COLOUR, DESCRIPTION_COLOUR, HEADLINE_BAND, STORIES, Desktop
 
 
 def bright_rows(shot, x, y, w, h):

@@ -4,7 +4,8 @@ import os
 import time
 import unittest
 
-from harness import BAR_HEIGHT, Desktop, wait_for
+from demo.desktop import BAR_HEIGHT, wait_for
+from harness import Desktop
 
 RESOURCE_WAV = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "sounds",
                             "breakingnews.wav")

@@ -6,9 +6,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (ALERT_WAV, BACKGROUND, BANDS_LEFT, BAR_COLOUR, BAR_HEIGHT,
-                     DESCRIPTION_COLOUR, HEADLINE_BAND, RESOURCES, STORIES, WHITE, Desktop,
-                     Recording, load_png, sound_span, wait_for, wav_samples)
+from demo.desktop import BACKGROUND, BAR_HEIGHT, WHITE, Recording, load_png, wait_for, wav_samples
+from harness import (ALERT_WAV, BANDS_LEFT, BAR_COLOUR, DESCRIPTION_COLOUR, HEADLINE_BAND,
+                     RESOURCES, STORIES, Desktop, sound_span)
 
 PICTURES = os.path.join(RESOURCES, "pictures")
 LOGO_COLUMN = 65  # the logo picture is 67 wide; the headline band covers its last 2 columns
