@@ -1,7 +1,6 @@
 """The built ticker on a real X server: docking, its files, one copy only, closing."""
 
 import os
-import subprocess
 import time
 import unittest
 
