@@ -100,6 +100,7 @@ def start_up(d, watcher, exe, runs):
 
 
 def main():
+    """Measures as the command line says."""
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("ticker")
     parser.add_argument("baseline")

@@ -25,10 +25,12 @@ MARGIN = 16
 
 
 def say(text):
+    """Tells what was done."""
     print(f"screenshots: {text}", flush=True)
 
 
 def make(binary, out):
+    """Runs the ticker `binary` on a private desktop and saves the pictures in `out`."""
     os.makedirs(out, exist_ok=True)
     with Desktop() as d:
         d.start_ticker(binary)
@@ -93,6 +95,7 @@ def make(binary, out):
 
 
 def main():
+    """Makes the pictures as the command line says."""
     if len(sys.argv) != 3:
         sys.exit(__doc__.split("\n\n")[1])
     make(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))

@@ -49,7 +49,7 @@ def log(message):
     print(f"[{stamp}] {message}", file=sys.stderr, flush=True)
 
 
-# --- what the servers say ------------------------------------------------------------------------
+# --- what the servers say -------------------------------------------------------------------------
 
 def rss(items, when=None):
     """The bytes of a feed of `items`, each (title, link, description): RSS 2.0, one element
@@ -123,7 +123,7 @@ class Newsroom:
         return rss(items)
 
 
-# --- the servers ---------------------------------------------------------------------------------
+# --- the servers ----------------------------------------------------------------------------------
 
 class PortTaken(RuntimeError):
     """A server's port on 127.0.0.1 is held by another program."""
@@ -273,7 +273,7 @@ class DaytimeServer(_Server):
         return Handler
 
 
-# --- the demo ------------------------------------------------------------------------------------
+# --- the demo -------------------------------------------------------------------------------------
 
 def write_ports(path, news_port, time_port):
     """Writes the ports as shell assignments, all at once."""
@@ -284,6 +284,7 @@ def write_ports(path, news_port, time_port):
 
 
 def main():
+    """Runs the demo's servers as the command line says, until SIGTERM or SIGINT."""
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("ports_file")
     parser.add_argument("--top-story-seconds", type=float,

@@ -74,7 +74,7 @@ def snapshot(folder):
     return files
 
 
-# --- what only tests look at -------------------------------------------------------------------
+# --- what only tests look at ----------------------------------------------------------------------
 
 class _XFixesCursorImage(ctypes.Structure):
     _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
@@ -123,7 +123,7 @@ def find_clip(samples, clip, frames=4410):
     return None if at < 0 else at / 4 / Recording.RATE
 
 
-# --- the desktop ---------------------------------------------------------------------------------
+# --- the desktop ----------------------------------------------------------------------------------
 
 class Desktop(desktop.Desktop):
     """A private desktop for one test, with the feed server (`feed`) and the Daytime

@@ -29,6 +29,8 @@ def has_text(picture):
 
 
 class DayInTheLife(unittest.TestCase):
+    """One run of the ticker from its first start to its close."""
+
     def test_a_day_in_the_life(self):
         with Desktop(1280, 1024) as d:
             d.feed.serve(STORIES)

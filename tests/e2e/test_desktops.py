@@ -9,6 +9,8 @@ from harness import RESOURCES, STORIES, Desktop
 
 
 class Desktops(unittest.TestCase):
+    """The bar beside taskbars."""
+
     def test_taskbar_on_the_left_at_start(self):
         # 1024 x 768 with a 60 pixel taskbar on the left.
         with Desktop(1024, 768, workarea=(60, 0, 964, 768)) as d:

@@ -14,6 +14,8 @@ DEFAULT_SETTINGS = (b"[Settings]\r\nStartup=True\r\nAltHeadlines=6\r\nTopStoryHo
 
 
 class Foundation(unittest.TestCase):
+    """Start-up, the program's files, one copy only, and closing."""
+
     def test_first_start_docks_the_bar_and_writes_its_files(self):
         with Desktop(1024, 768, workarea=(0, 0, 1024, 738)) as d:
             d.daytime.silent = True  # no download: only start-up is looked at here

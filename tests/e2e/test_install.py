@@ -35,6 +35,7 @@ def build_folder():
 
 
 def install(prefix):
+    """Installs this build into `prefix`, as `cmake --install` does."""
     result = subprocess.run(["cmake", "--install", build_folder(), "--prefix", prefix],
                             capture_output=True, text=True, timeout=120)
     if result.returncode != 0:
@@ -56,6 +57,7 @@ def desktop_entry(path):
 
 
 def png_size(path):
+    """(width, height) of a PNG file."""
     with open(path, "rb") as f:
         head = f.read(24)
     assert head[:8] == b"\x89PNG\r\n\x1a\n", path
@@ -88,6 +90,7 @@ def read_only_command(prefix):
 
 
 def can_isolate():
+    """True when a private mount namespace can bind a folder read-only here."""
     probe = subprocess.run(isolation() + [
         "sh", "-c", 'd=$(mktemp -d) && mount --bind "$d" "$d" && '
         'mount -o remount,bind,ro "$d" && ! touch "$d/x" 2>/dev/null; s=$?; '
@@ -96,6 +99,8 @@ def can_isolate():
 
 
 class Install(unittest.TestCase):
+    """The installed files, and the installed copy run from a folder it cannot write."""
+
     def setUp(self):
         self.prefix = tempfile.mkdtemp(prefix="ticker-install-")
         self.addCleanup(self.remove_prefix)

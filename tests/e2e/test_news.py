@@ -16,6 +16,8 @@ def bright_rows(shot, x, y, w, h):
 
 
 class NewsEngine(unittest.TestCase):
+    """Downloads, the feed's copy, the headline and breaking news, as the user sees them."""
+
     def test_title_news_file_capitals_test_key_and_click(self):
         # Items 0 and 1 differ only in the case of their titles, so the bar, which shows
         # titles in capitals, must draw the same headline for both.

@@ -24,6 +24,7 @@ LOGO = (50, 20)
 
 
 def settings_ini(startup, alt, hold, moveable, sfx):
+    """The bytes of settings.ini as the ticker writes it."""
     words = {True: "True", False: "False"}
     return (f"[Settings]\r\nStartup={words[startup]}\r\nAltHeadlines={alt}\r\n"
             f"TopStoryHold={hold}\r\nMoveable={words[moveable]}\r\n"
@@ -35,6 +36,8 @@ STORIES = [(f"Story number {i}", f"http://news.vornic.test/{i}", f"Description {
 
 
 class SettingsDialog(unittest.TestCase):
+    """The settings dialog, opened from the bar's logo."""
+
     def start(self, d, settings=None):
         d.feed.serve(STORIES)
         d.start_ticker(settings)

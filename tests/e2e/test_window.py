@@ -16,6 +16,7 @@ BUTTONS = (("collapse", 0), ("minimise", 15), ("close", 30))  # picture, left; a
 
 
 def picture(name):
+    """One of the ticker's pictures, resources/pictures/NAME.png."""
     return load_png(os.path.join(PICTURES, name + ".png"))
 
 
@@ -39,11 +40,14 @@ def text_pixels(shot, x, y, w, h, band):
 
 
 def docked(d):
+    """The docked bar's geometry on the desktop `d`: the work area's bottom edge."""
     x, y, w, h = d.workarea
     return (x, y + h - BAR_HEIGHT, w, BAR_HEIGHT)
 
 
 class BarLooks(unittest.TestCase):
+    """The bar's pictures, bands and texts, pixel for pixel where they are fixed."""
+
     def check_bar(self, width, height):
         with Desktop(width, height) as d:
             d.feed.serve(STORIES)
@@ -86,6 +90,8 @@ class BarLooks(unittest.TestCase):
 
 
 class WindowButtons(unittest.TestCase):
+    """The collapse, expand and minimise buttons."""
+
     def test_collapse_and_expand(self):
         with Desktop(1280, 1024) as d:
             d.feed.serve(STORIES)
@@ -168,6 +174,8 @@ class WindowButtons(unittest.TestCase):
 
 
 class Dragging(unittest.TestCase):
+    """Dragging the bar, its snaps, and the pointers over it."""
+
     def drag_by(self, d, bar, dx, dy, follows=True):
         """Drags the bar by its headline band's empty right end by (dx, dy); with `follows`,
         waits before the release until the bar has followed the mouse there."""
@@ -272,6 +280,7 @@ def pointer_at(d, x, y, condition, what):
 
 
 def centred(pointer):
+    """True for a pointer whose hot spot lies in its middle."""
     width, height, hx, hy, _ = pointer
     return abs(hx - width // 2) <= 2 and abs(hy - height // 2) <= 2
 
