@@ -25,17 +25,43 @@ import subprocess
 import time
 
 from demo import desktop, world
-from demo.desktop import Recording, wait_for
+from demo.desktop import BAR_HEIGHT, Recording, wait_for
 
 BINARY = os.environ.get("TICKER_E2E_BINARY", "")
 ARTIFACTS = os.environ.get("TICKER_E2E_ARTIFACTS", "")
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
 ALERT_WAV = os.path.join(RESOURCES, "sounds", "breakingnews.wav")
+ALERT_FILE_SIZE = 802840  # bytes of the alert's file, which the ticker writes as it is
+
+TITLE_PREFIX = "Vornic News: Top Story: "  # the window's title once a feed has arrived
+NO_NEWS_TITLE = "Vornic Desktop Ticker"  # the window's title before that
 
 BAR_COLOUR = (15, 32, 63)  # the headline band
 DESCRIPTION_COLOUR = (20, 56, 104)  # the description band and the window's background
 HEADLINE_BAND = 46  # rows of the headline band; the description band lies below it
 BANDS_LEFT = 65  # the bands start right of the name plate
+LOGO_ROWS = 45  # rows of the logo picture; the name plate lies below it
+COLLAPSED_WIDTH = 65  # the collapsed bar: the logo and the name plate only
+NAMEPLATE = (0, LOGO_ROWS, 65, 22)  # the name plate on the bar: x, y, width, height
+
+# Points on the bar, in pixels from its top-left corner.
+COLLAPSE_BUTTON = (5, 5)  # the expand button takes its place on the collapsed bar
+MINIMISE_BUTTON = (20, 5)
+CLOSE_BUTTON = (34, 4)
+LOGO = (50, 20)  # opens the settings dialog
+NAMEPLATE_POINT = (30, 55)  # opens the maker's site; its tool-tip shows by the pointer
+HEADLINE = (150, 20)  # opens the story on show
+
+# The heartbeat: one count a second from start-up; a time query at count 0 and every five
+# counts; the first download at the first time answer, the second at count 31.
+TIME_QUERY_EVERY = 5
+SECOND_DOWNLOAD = 31
+QUERIES_BEFORE_SECOND_DOWNLOAD = SECOND_DOWNLOAD // TIME_QUERY_EVERY + 1  # counts 0, 5 ... 30
+
+# How far a time that the ticker keeps may stray here, in seconds. The scenario tests pin
+# the exact times on a virtual clock; on a busy machine these tests check the order of what
+# happens and its times within generous bounds.
+TIME_SLACK = 1.5
 
 # Five stories in the feed's four-line layout: (title, link, description).
 STORIES = [
@@ -61,6 +87,18 @@ def port_setting(name):
                            "ctest (ctest --test-dir BUILD -L e2e), which sets it as the "
                            "end-to-end build of the ticker was built")
     return int(value)
+
+
+def docked(workarea):
+    """The geometry of the bar docked on a work area's bottom edge: (x, y, width, height)."""
+    x, y, w, h = workarea
+    return (x, y + h - BAR_HEIGHT, w, BAR_HEIGHT)
+
+
+def queries_before(daytime, moment):
+    """How many time queries the Daytime server `daytime` saw before `moment`
+    (time.monotonic())."""
+    return sum(1 for t in daytime.times if t < moment)
 
 
 def snapshot(folder):
@@ -166,6 +204,18 @@ class Desktop(desktop.Desktop):
         """Starts the end-to-end build of the ticker (see `desktop.Desktop.start_ticker`)."""
         return super().start_ticker(BINARY, settings)
 
+    def second_copy(self, timeout):
+        """Starts a second copy of the ticker while the first runs, waits until it has ended
+        (within `timeout` seconds) and returns the windows it showed meanwhile."""
+        second = self.start_ticker()
+        seen = []
+
+        def ended():
+            seen.extend(self.windows(second.pid))
+            return second.poll() is not None
+        wait_for(ended, timeout, interval=0.02, what="the second copy to end")
+        return seen
+
     def bar_window(self, timeout=10):
         """The bar's window id, once it is shown."""
         return self.wait_window(timeout=timeout, what="the bar window")
@@ -180,7 +230,7 @@ class Desktop(desktop.Desktop):
             picture.save(os.path.join(ARTIFACTS, name or f"shot-{self.shots}.png"))
         return picture
 
-    def wait_change(self, region, pixels, timeout, interval=0.03):
+    def wait_change(self, region, pixels, timeout, interval=0.03, what="a change"):
         """Waits until `region` shows other pixels than `pixels`; returns the
         time.monotonic() at which it was first seen changed, and what it showed."""
         deadline = time.monotonic() + timeout
@@ -189,7 +239,8 @@ class Desktop(desktop.Desktop):
             if now.pixels != pixels:
                 return time.monotonic(), now
             if time.monotonic() > deadline:
-                raise TimeoutError(f"region {region} unchanged after {timeout} s")
+                raise TimeoutError(f"timed out after {timeout} s waiting for {what}: "
+                                   f"region {region} unchanged")
             time.sleep(interval)
 
     def drag(self, x0, y0, x1, y1, steps=10, before_release=None):

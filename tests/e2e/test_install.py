@@ -15,8 +15,8 @@ import subprocess
 import tempfile
 import unittest
 
-from demo.desktop import BAR_HEIGHT, wait_for
-from harness import BINARY, Desktop, snapshot
+from demo.desktop import wait_for
+from harness import ALERT_FILE_SIZE, BINARY, Desktop, docked, snapshot
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ICON_SIZES = (16, 32, 48, 64, 128)
@@ -155,8 +155,7 @@ class Install(unittest.TestCase):
                 return next(iter(d.windows()), None)
 
             bar = wait_for(shown_bar, 15, what="the installed ticker's bar")
-            wait_for(lambda: d.geometry(bar) == (0, 738 - BAR_HEIGHT, 1024, BAR_HEIGHT), 10,
-                     what="the docked bar")
+            wait_for(lambda: d.geometry(bar) == docked(d.workarea), 10, what="the docked bar")
 
             settings = wait_for(lambda: os.path.exists(os.path.join(data, "settings.ini")), 10,
                                 what="settings.ini in the data folder")
@@ -164,7 +163,7 @@ class Install(unittest.TestCase):
             with open(os.path.join(data, "settings.ini"), "rb") as f:
                 self.assertTrue(f.read().startswith(b"[Settings]\r\n"))
             with open(os.path.join(data, "breakingnewssfx.wav"), "rb") as f:
-                self.assertEqual(len(f.read()), 802840)
+                self.assertEqual(len(f.read()), ALERT_FILE_SIZE)
             with open(os.path.join(d.home, ".config", "autostart",
                                    "vornic-ticker.desktop")) as f:
                 self.assertIn(f'Exec="{exe}"', f.read())
