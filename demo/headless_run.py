@@ -255,7 +255,8 @@ def run(binary, out, seconds):
 
 def main():
     """Runs the ticker as the command line says; exits with `run`'s status."""
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(prog="python3 -m demo.headless_run",
+                                     description=__doc__.split("\n\n")[0])
     parser.add_argument("binary")
     parser.add_argument("out")
     parser.add_argument("--seconds", type=float, default=60.0)

@@ -285,7 +285,8 @@ def write_ports(path, news_port, time_port):
 
 def main():
     """Runs the demo's servers as the command line says, until SIGTERM or SIGINT."""
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(prog="python3 -m demo.world",
+                                     description=__doc__.split("\n\n")[0])
     parser.add_argument("ports_file")
     parser.add_argument("--top-story-seconds", type=float,
                         default=float(os.environ.get("DEMO_TOP_STORY_SECONDS", "180")))
