@@ -1,10 +1,14 @@
 """Start-up time, peak memory and idle cost of the built ticker under a private X server,
 each against the baseline window where one is named. Prints the figures.
 
-Usage: measure_program.py TICKER BASELINE [RUNS]
-The ticker must be a build for the end-to-end ports (the harness's servers serve it).
+Usage: python3 bench/measure_program.py TICKER BASELINE [RUNS] --news-port N --time-port N
+(with the repository's root on PYTHONPATH, as scripts/bench runs it)
+
+The ticker must be the end-to-end build (vornic-ticker-e2e), made for a feed server and a
+Daytime server on those loopback ports: the demo world's servers serve it there.
 """
 
+import argparse
 import ctypes
 import ctypes.util
 import os
@@ -14,9 +18,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-import harness  # noqa: E402
-
+from demo import desktop, world
 
 
 class MapWatcher:
@@ -66,6 +68,7 @@ def cpu_seconds(pid):
 
 
 def peak_kib(pid):
+    """The process's peak resident memory so far, in KiB."""
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith("VmHWM:"):
@@ -74,6 +77,7 @@ def peak_kib(pid):
 
 
 def stories():
+    """Nine stories as long as a real feed's."""
     return [(f"Story number {i} of the benchmark feed with a realistic length",
              f"http://news.vornic.example/{i}",
              f"A description of story {i}, as long as the descriptions of a real feed tend to be.")
@@ -96,13 +100,30 @@ def start_up(d, watcher, exe, runs):
 
 
 def main():
-    ticker_exe, baseline_exe = sys.argv[1], sys.argv[2]
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 9
-    with harness.Desktop(1280, 1024, workarea=(0, 0, 1280, 994)) as d:
+    """Measures as the command line says."""
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("ticker")
+    parser.add_argument("baseline")
+    parser.add_argument("runs", nargs="?", type=int, default=9)
+    parser.add_argument("--news-port", type=int, required=True)
+    parser.add_argument("--time-port", type=int, required=True)
+    args = parser.parse_args()
+    if args.runs < 1:
+        parser.error("RUNS must be at least 1")
+    try:
+        measure(args.ticker, args.baseline, args.runs, args.news_port, args.time_port)
+    except world.PortTaken as taken:
+        sys.exit(f"measure_program: {taken}")
+
+
+def measure(ticker_exe, baseline_exe, runs, news_port, time_port):
+    """Prints the figures of the ticker `ticker_exe` against the baseline window."""
+    with (world.FeedServer(news_port) as feed, world.DaytimeServer(time_port),
+          desktop.Desktop(1280, 1024, workarea=(0, 0, 1280, 994)) as d):
         # A desktop session has a session bus; without one, every Qt program forks a
         # helper at start-up looking for it.
         d.start_session_bus()
-        d.feed.serve(stories())
+        feed.serve(stories())
         ticker = d.program_file("vornic-ticker")
         subprocess.run(["cp", ticker_exe, ticker], check=True)
         baseline = d.program_file("baseline_window")
@@ -135,13 +156,13 @@ def main():
             p = subprocess.Popen([ticker], env=d.env(), stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
             d.ticker = p
-            d.bar_window()
+            d.wait_window(p)
             time.sleep(5)  # past start-up and the first download
             c0, w0 = cpu_seconds(p.pid), time.monotonic()
             time.sleep(seconds)
             c1, w1 = cpu_seconds(p.pid), time.monotonic()
             peak = peak_kib(p.pid)
-            d.close_window(d.bar_window())
+            d.close_window(d.wait_window(p))
             p.wait(30)
             return (c1 - c0) / (w1 - w0) * 100, peak
 

@@ -1,10 +1,14 @@
 # Shared steps of scripts/run and scripts/screenshots; source it, then call the functions.
+# Sourcing it puts the repository's root on PYTHONPATH, so that `python3 -m demo.NAME` runs
+# the demo's modules from anywhere.
 #   demo_start_world LOG   starts the demo feed and Daytime servers (stopped on exit);
 #                          sets NEWS_PORT and TIME_PORT
 #   demo_build BUILD_DIR   builds the ticker for those servers in BUILD_DIR; sets TICKER_EXE
 
 demo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 demo_world_pid=
+export PYTHONPATH=$demo_root${PYTHONPATH:+:$PYTHONPATH}
+export PYTHONDONTWRITEBYTECODE=1
 
 demo_stop_world() {
   if [ -n "$demo_world_pid" ] && kill -0 "$demo_world_pid" 2>/dev/null; then
@@ -22,9 +26,9 @@ demo_start_world() {
   trap 'demo_stop_world; exit 130' INT
   trap 'demo_stop_world; exit 143' TERM
   if [ "$log" = - ]; then
-    python3 "$demo_root/demo/world.py" "$ports" &
+    python3 -m demo.world "$ports" &
   else
-    python3 "$demo_root/demo/world.py" "$ports" 2>"$log" &
+    python3 -m demo.world "$ports" 2>"$log" &
   fi
   demo_world_pid=$!
   local tries=0

@@ -46,7 +46,7 @@ def wait_for(condition, timeout, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
-# --- pictures ------------------------------------------------------------------------------------
+# --- pictures -------------------------------------------------------------------------------------
 
 class Picture:
     """A picture as RGB bytes, row by row (`pixels`); `path` is the PNG file it was last
@@ -225,7 +225,7 @@ class XConnection:
         self.x11.XFlush(self.dpy)
 
 
-# --- the desktop ---------------------------------------------------------------------------------
+# --- the desktop ----------------------------------------------------------------------------------
 
 class Desktop:
     """A virtual screen of `width` x `height` pixels whose work area is `workarea` (x, y,

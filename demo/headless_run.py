@@ -1,6 +1,6 @@
 """Runs the ticker for a while on a private virtual desktop and tells what it saw.
 
-Usage: python3 demo/headless_run.py BINARY OUTPUT_FOLDER [--seconds N]
+Usage: python3 -m demo.headless_run BINARY OUTPUT_FOLDER [--seconds N]
 
 The ticker (built for the demo feed and time servers) runs from a fresh program folder
 on a virtual 1280 x 1024 screen with a null sound sink, its home and XDG folders in a
@@ -16,10 +16,8 @@ import shutil
 import sys
 import time
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (BAR_HEIGHT, BarWatcher, Desktop, loud_seconds, wait_for,  # noqa: E402
-                     wav_samples, write_wav)
+from demo.desktop import (BAR_HEIGHT, BarWatcher, Desktop, loud_seconds, wait_for, wav_samples,
+                          write_wav)
 
 TITLE_PREFIX = "Vornic News: Top Story: "
 ROTATION = 5  # the bar rotates the feed's first five stories
@@ -42,10 +40,13 @@ def feed_items(news_path):
 
 
 def plural(n, word, words=None):
+    """`n` words in words: "1 story", "2 stories"."""
     return f"{n} {word}" if n == 1 else f"{n} {words or word + 's'}"
 
 
 class Report:
+    """Lines of the report as they happen, each with the seconds since `start`."""
+
     def __init__(self, start):
         self.start = start
 
@@ -54,6 +55,8 @@ class Report:
 
 
 def run(binary, out, seconds):
+    """Runs the ticker `binary` for `seconds`, keeps what it saw in the folder `out` and
+    prints the report; returns the exit status: 0 when the ticker showed news."""
     os.makedirs(out, exist_ok=True)
     shots = os.path.join(out, "headlines")
     shutil.rmtree(shots, ignore_errors=True)
@@ -201,19 +204,20 @@ def run(binary, out, seconds):
         print(f"  First headline {first_news_at - start:.1f} s after the start; "
               f"{plural(len(headlines_seen), 'change')} of the bar seen.")
         if items:
-            print(f"  The feed it downloaded (news.txt) has {plural(len(items), 'story', 'stories')}; "
+            print(f"  The feed it downloaded (news.txt) has "
+                  f"{plural(len(items), 'story', 'stories')}; "
                   f"the bar rotates the first {min(ROTATION, len(items))}:")
             for i, t in enumerate(items[:ROTATION]):
                 print(f"    {i + 1}. {t}")
     if pressed_at is not None:
-        print(f"  Breaking news: {'seen' if any('BREAKING' in s for s in headlines_seen) else 'NOT seen'}"
-              f" after the hidden key"
+        seen = "seen" if any("BREAKING" in s for s in headlines_seen) else "NOT seen"
+        print(f"  Breaking news: {seen} after the hidden key"
               + (f"; over again {breaking_ended - pressed_at:.0f} s later." if breaking_ended else
                  " (still on when the run ended: it lasts until the download 31 s after it)."))
     if alert_seconds is not None:
         print(f"  Sound: {alert_seconds:.1f} s of sound recorded around the alert"
-              + (f" (the alert file itself has {alert_file_seconds:.1f} s of sound in its 4.55 s)."
-                 if alert_file_seconds is not None else "."))
+              + (f" (the alert file itself has {alert_file_seconds:.1f} s of sound in its "
+                 "4.55 s)." if alert_file_seconds is not None else "."))
     print(f"  It {'ended by itself' if ended_by_itself else 'closed when asked'} "
           f"with exit status {status}.")
     print()
@@ -227,9 +231,11 @@ def run(binary, out, seconds):
         gone = "" if name in files_after else "  (removed when it closed)"
         print(f"  {name:22} {size:>9,} bytes  {notes.get(name, '')}{gone}")
     if settings:
-        print("  settings.ini holds: " + ", ".join(line for line in settings.split("\n")[1:] if line))
-    print(f"  Log-on start: {'an autostart entry was written in the private home' if has_autostart else 'no autostart entry'}"
-          " (Startup=True); your own ~/.config/autostart is untouched.")
+        print("  settings.ini holds: "
+              + ", ".join(line for line in settings.split("\n")[1:] if line))
+    entry = ("an autostart entry was written in the private home" if has_autostart
+             else "no autostart entry")
+    print(f"  Log-on start: {entry} (Startup=True); your own ~/.config/autostart is untouched.")
     print()
     rel = os.path.relpath(out)
     print(f"Pictures and sound, in {rel}/")
@@ -240,14 +246,17 @@ def run(binary, out, seconds):
                        ("alert.wav", "the speakers around the alert")):
         if os.path.exists(os.path.join(out, name)):
             print(f"  {name:24} {what}")
-    print(f"  headlines/               the bar each time it changed ({plural(len(headlines_seen), 'picture')})")
+    print("  headlines/               the bar each time it changed "
+          f"({plural(len(headlines_seen), 'picture')})")
     print("  program-folder/          settings.ini and news.txt as the ticker left them")
     print("  ticker.log               the ticker's own output")
     return 0 if first_news_at is not None else 1
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    """Runs the ticker as the command line says; exits with `run`'s status."""
+    parser = argparse.ArgumentParser(prog="python3 -m demo.headless_run",
+                                     description=__doc__.split("\n\n")[0])
     parser.add_argument("binary")
     parser.add_argument("out")
     parser.add_argument("--seconds", type=float, default=60.0)

@@ -1,6 +1,6 @@
 """Makes the README's pictures of the ticker from the demo world.
 
-Usage: python3 demo/screenshots.py BINARY OUTPUT_FOLDER
+Usage: python3 -m demo.screenshots BINARY OUTPUT_FOLDER
 
 Runs the ticker (built for the demo servers) on a private virtual 1280 x 1024 screen and
 saves, cropped to what matters:
@@ -15,9 +15,7 @@ The pictures carry no time stamps, so a rerun changes a file only when its pixel
 import os
 import sys
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import BAR_HEIGHT, BarWatcher, Desktop, wait_for  # noqa: E402
+from demo.desktop import BAR_HEIGHT, BarWatcher, Desktop, wait_for
 
 TITLE_PREFIX = "Vornic News: Top Story: "
 COLLAPSED_WIDTH = 65
@@ -27,10 +25,12 @@ MARGIN = 16
 
 
 def say(text):
+    """Tells what was done."""
     print(f"screenshots: {text}", flush=True)
 
 
 def make(binary, out):
+    """Runs the ticker `binary` on a private desktop and saves the pictures in `out`."""
     os.makedirs(out, exist_ok=True)
     with Desktop() as d:
         d.start_ticker(binary)
@@ -95,6 +95,7 @@ def make(binary, out):
 
 
 def main():
+    """Makes the pictures as the command line says."""
     if len(sys.argv) != 3:
         sys.exit(__doc__.split("\n\n")[1])
     make(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))

@@ -28,22 +28,23 @@ WAVE_HEADER = (b"RIFF" + struct.pack("<I", 802832) + b"WAVE"
 
 
 def main(res):
+    """Checks the resources under `res`; exits with a message at the first mismatch."""
     for name, size in PICTURES.items():
         with open(os.path.join(res, name), "rb") as f:
             head = f.read(24)
         if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
-            sys.exit("%s: not a PNG" % name)
+            sys.exit(f"{name}: not a PNG")
         got = struct.unpack(">II", head[16:24])
         if got != size:
-            sys.exit("%s: %dx%d, expected %dx%d" % ((name,) + got + size))
+            sys.exit(f"{name}: {got[0]}x{got[1]}, expected {size[0]}x{size[1]}")
     path = os.path.join(res, "sounds", "breakingnews.wav")
     with open(path, "rb") as f:
         wav = f.read()
     if len(wav) != 802840:
-        sys.exit("breakingnews.wav: %d bytes, expected 802840" % len(wav))
+        sys.exit(f"breakingnews.wav: {len(wav)} bytes, expected 802840")
     if wav[:44] != WAVE_HEADER:
-        sys.exit("breakingnews.wav: unexpected header %s" % wav[:44].hex())
-    print("resources: %d pictures and the alert sound check out" % len(PICTURES))
+        sys.exit(f"breakingnews.wav: unexpected header {wav[:44].hex()}")
+    print(f"resources: {len(PICTURES)} pictures and the alert sound check out")
 
 
 if __name__ == "__main__":

@@ -8,10 +8,9 @@ import math
 import os
 import sys
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from raster import (Canvas, clamp, mix, sd_circle, sd_ellipse_line, sd_intersect,  # noqa: E402
-                    sd_ring, sd_round_rect, sd_segment, text_mask)
+# raster.py lies beside this script, whose folder Python searches first.
+from raster import (Canvas, clamp, mix, sd_circle, sd_ellipse_line, sd_intersect, sd_ring,
+                    sd_round_rect, sd_segment, text_mask)
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
@@ -51,8 +50,7 @@ def vertical(top, bottom, y0, y1):
     return lambda x, y: mix(top, bottom, clamp((y - y0) / float(y1 - y0)))
 
 
-# ---------------------------------------------------------------- the mark
-
+# --- the mark -------------------------------------------------------------------------------------
 
 def draw_globe(c, cx, cy, r, line=1.0, grid_opacity=0.75, rim=1.2):
     """The product mark: a globe with meridians and parallels, lit from the upper left."""
@@ -83,7 +81,7 @@ def draw_band(c, x0, y0, x1, y1, rad):
     c.fill_sdf(sd_round_rect(x0, y0, x1, y1, rad), vertical(RED_TOP, RED_BOTTOM, y0, y1))
 
 
-# ---------------------------------------------------------------- logo and name plate
+# --- logo and name plate --------------------------------------------------------------------------
 
 LOGO_TOP, LOGO_BOTTOM = (40, 92, 164), (17, 42, 86)
 
@@ -96,7 +94,8 @@ def logo():
     draw_band(c, 3, 13, 54, 23, 2.5)
     draw_globe(c, 53.0, 12.0, 10.0)
     draw_text(c, "NEWS", BOLD_CONDENSED, 9, 20.5, 15, WHITE, kerning=1, anchor="centre")
-    draw_text(c, "VORNIC", BOLD_CONDENSED, 15, 33, 28, WHITE, shadow=((0, 10, 30), 0.45), anchor="centre")
+    draw_text(c, "VORNIC", BOLD_CONDENSED, 15, 33, 28, WHITE, shadow=((0, 10, 30), 0.45),
+              anchor="centre")
     return c
 
 
@@ -104,12 +103,14 @@ def nameplate():
     """65 x 22: the maker's name on a small dark plate, on the description band's blue."""
     c = Canvas(65, 22, MID_BLUE)
     c.fill_sdf(sd_round_rect(0.5, 1.5, 64.5, 20.5, 3.5), (110, 140, 190))
-    c.fill_sdf(sd_round_rect(1.5, 2.5, 63.5, 19.5, 2.5), vertical((24, 44, 80), (10, 22, 44), 2.5, 19.5))
-    draw_words(c, [("Vornic", BOLD_CONDENSED, 10, WHITE, 3), ("News", CONDENSED, 10, (170, 205, 245), 0)], 32.5, 15)
+    c.fill_sdf(sd_round_rect(1.5, 2.5, 63.5, 19.5, 2.5),
+               vertical((24, 44, 80), (10, 22, 44), 2.5, 19.5))
+    draw_words(c, [("Vornic", BOLD_CONDENSED, 10, WHITE, 3),
+                   ("News", CONDENSED, 10, (170, 205, 245), 0)], 32.5, 15)
     return c
 
 
-# ---------------------------------------------------------------- window buttons
+# --- window buttons -------------------------------------------------------------------------------
 
 BUTTON_FACE = (46, 100, 182)
 BUTTON_LIGHT = (126, 172, 232)
@@ -162,7 +163,7 @@ def button(glyph):
     return c
 
 
-# ---------------------------------------------------------------- hand pointer
+# --- hand pointer ---------------------------------------------------------------------------------
 
 # 32 x 32, hot spot (5, 0) at the fingertip; '#' black, '.' white, ' ' transparent.
 HAND = [
@@ -192,6 +193,7 @@ HAND = [
 
 
 def hand():
+    """32 x 32: the hand pointer drawn from `HAND`."""
     c = Canvas(32, 32, (0, 0, 0), 0.0)
     for y, row in enumerate(HAND):
         for x, ch in enumerate(row):
@@ -202,24 +204,29 @@ def hand():
     return c
 
 
-# ---------------------------------------------------------------- window icon
-
+# --- window icon ----------------------------------------------------------------------------------
 
 # Geometry of the icon at each size, on whole and half pixels so that edges stay sharp:
 # tile corner radius, globe centre and radius, grid line width, band box, globe rim width.
 # 16 and 32 are the window's icons; 48, 64 and 128 are for menus and launchers.
 ICON_GEOMETRY = {
-    16: dict(radius=3.0, globe=(9.5, 7.5, 5.5), line=0.9, band=(1.0, 9.0, 11.0, 13.0, 1.0), rim=1.0),
-    32: dict(radius=6.0, globe=(19.5, 14.5, 10.5), line=1.0, band=(3.0, 18.0, 22.0, 26.0, 2.0), rim=1.2),
-    48: dict(radius=9.0, globe=(29.0, 21.5, 15.5), line=1.4, band=(4.5, 27.0, 33.0, 39.0, 3.0), rim=1.7),
-    64: dict(radius=12.0, globe=(39.0, 29.0, 21.0), line=1.8, band=(6.0, 36.0, 44.0, 52.0, 4.0), rim=2.2),
-    128: dict(radius=24.0, globe=(78.0, 58.0, 42.0), line=3.4, band=(12.0, 72.0, 88.0, 104.0, 8.0), rim=4.2),
+    16: dict(radius=3.0, globe=(9.5, 7.5, 5.5), line=0.9,
+             band=(1.0, 9.0, 11.0, 13.0, 1.0), rim=1.0),
+    32: dict(radius=6.0, globe=(19.5, 14.5, 10.5), line=1.0,
+             band=(3.0, 18.0, 22.0, 26.0, 2.0), rim=1.2),
+    48: dict(radius=9.0, globe=(29.0, 21.5, 15.5), line=1.4,
+             band=(4.5, 27.0, 33.0, 39.0, 3.0), rim=1.7),
+    64: dict(radius=12.0, globe=(39.0, 29.0, 21.0), line=1.8,
+             band=(6.0, 36.0, 44.0, 52.0, 4.0), rim=2.2),
+    128: dict(radius=24.0, globe=(78.0, 58.0, 42.0), line=3.4,
+              band=(12.0, 72.0, 88.0, 104.0, 8.0), rim=4.2),
 }
 ICON_SIZES = sorted(ICON_GEOMETRY)
 
 
 def icon(size):
-    """The logo's mark on a rounded tile: the globe with the red band running out from behind it."""
+    """The logo's mark on a rounded tile: the globe with the red band running out from behind
+    it."""
     g = ICON_GEOMETRY[size]
     c = Canvas(size, size, (0, 0, 0), 0.0)
     c.fill_sdf(sd_round_rect(0, 0, size, size, g["radius"]), (8, 20, 44))
@@ -232,6 +239,8 @@ def icon(size):
 
 
 def main(out):
+    """Writes every picture into the resources folder `out`."""
+
     def path(*p):
         d = os.path.join(out, *p[:-1])
         os.makedirs(d, exist_ok=True)
@@ -243,7 +252,7 @@ def main(out):
         button(glyph).write_png(path("pictures", name + ".png"))
     hand().write_png(path("pointer", "hand.png"), alpha=True)
     for size in ICON_SIZES:
-        icon(size).write_png(path("icon", "icon%d.png" % size), alpha=True)
+        icon(size).write_png(path("icon", f"icon{size}.png"), alpha=True)
 
 
 if __name__ == "__main__":

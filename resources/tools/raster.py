@@ -7,6 +7,7 @@ text chunks), so the same inputs always give the same bytes.
 """
 
 import math
+import os
 import struct
 import subprocess
 import zlib
@@ -19,24 +20,25 @@ FONT_DIRS = (
 
 def font_path(name):
     """Full path of a font file from fonts-dejavu-core or fonts-liberation."""
-    import os
-
     for d in FONT_DIRS:
         p = os.path.join(d, name)
         if os.path.exists(p):
             return p
-    raise SystemExit("font %s not found (install fonts-dejavu-core and fonts-liberation)" % name)
+    raise SystemExit(f"font {name} not found (install fonts-dejavu-core and fonts-liberation)")
 
 
 def lerp(a, b, t):
+    """The number a `t`th of the way from `a` to `b`."""
     return a + (b - a) * t
 
 
 def mix(c1, c2, t):
+    """The colour a `t`th of the way from `c1` to `c2`."""
     return tuple(lerp(a, b, t) for a, b in zip(c1, c2))
 
 
 def clamp(v, lo=0.0, hi=1.0):
+    """`v`, kept within `lo`..`hi`."""
     return lo if v < lo else hi if v > hi else v
 
 
@@ -55,7 +57,7 @@ class Canvas:
             self.px[y][x] = [float(c) for c in colour] + [alpha]
 
     def blend(self, x, y, colour, cover):
-        """Paint colour over pixel (x, y) with coverage 0..1 (source-over)."""
+        """Paints colour over pixel (x, y) with coverage 0..1 (source-over)."""
         if cover <= 0.0 or not (0 <= x < self.w and 0 <= y < self.h):
             return
         cover = min(cover, 1.0)
@@ -72,7 +74,7 @@ class Canvas:
         ]
 
     def fill_sdf(self, sdf, colour, opacity=1.0, box=None):
-        """Fill the region sdf(x, y) <= 0 (pixel centres at +0.5), anti-aliased over one pixel.
+        """Fills the region sdf(x, y) <= 0 (pixel centres at +0.5), anti-aliased over one pixel.
 
         colour may be a function (x, y) -> rgb for gradients."""
         x0, y0, x1, y1 = box if box else (0, 0, self.w, self.h)
@@ -85,7 +87,8 @@ class Canvas:
                     self.blend(x, y, c, cover)
 
     def fill_sdf_ss(self, sdf, colour, opacity=1.0, n=4, box=None):
-        """Like fill_sdf but by n x n supersampling: for shapes whose distance is only a rough estimate."""
+        """Like fill_sdf but by n x n supersampling: for shapes whose distance is only a rough
+        estimate."""
         x0, y0, x1, y1 = box if box else (0, 0, self.w, self.h)
         for y in range(max(0, y0), min(self.h, y1)):
             for x in range(max(0, x0), min(self.w, x1)):
@@ -99,7 +102,7 @@ class Canvas:
                     self.blend(x, y, c, hits / (n * n) * opacity)
 
     def paste_mask(self, mask, mw, mh, ox, oy, colour, opacity=1.0):
-        """Paint colour through an 8-bit coverage mask placed with its top-left at (ox, oy)."""
+        """Paints colour through an 8-bit coverage mask placed with its top-left at (ox, oy)."""
         for j in range(mh):
             for i in range(mw):
                 v = mask[j * mw + i]
@@ -108,12 +111,14 @@ class Canvas:
                     self.blend(ox + i, oy + j, c, v / 255.0 * opacity)
 
     def paste(self, other, ox, oy):
+        """Paints another canvas over this one with its top-left at (ox, oy)."""
         for j in range(other.h):
             for i in range(other.w):
                 r, g, b, a = other.px[j][i]
                 self.blend(ox + i, oy + j, (r, g, b), a)
 
     def write_png(self, path, alpha=False):
+        """Writes the canvas as a PNG file: RGBA with `alpha`, else RGB."""
         rows = []
         for y in range(self.h):
             row = bytearray([0])
@@ -133,61 +138,66 @@ class Canvas:
 
 
 def q8(v):
+    """A colour channel as a byte."""
     return int(clamp(round(v), 0, 255))
 
 
 def _chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    crc = zlib.crc32(kind + data) & 0xFFFFFFFF
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
 
 
 def write_png(path, w, h, raw, colour_type):
-    """Write filtered scanlines (filter byte 0 on each) as an 8-bit PNG with no ancillary chunks."""
+    """Writes filtered scanlines (filter byte 0 on each) as an 8-bit PNG with no ancillary
+    chunks."""
     ihdr = struct.pack(">IIBBBBB", w, h, 8, colour_type, 0, 0, 0)
-    data = b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", ihdr) + _chunk(b"IDAT", zlib.compress(raw, 9)) + _chunk(b"IEND", b"")
+    data = (b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", ihdr) + _chunk(b"IDAT", zlib.compress(raw, 9))
+            + _chunk(b"IEND", b""))
     with open(path, "wb") as f:
         f.write(data)
 
 
-# ---------------------------------------------------------------- text
-
+# --- text -----------------------------------------------------------------------------------------
 
 def text_mask(text, font, size, kerning=0.0, stretch=None):
-    """Rasterise text (white on black, FreeType anti-aliasing) and crop it to its ink.
+    """Rasterises text (white on black, FreeType anti-aliasing) and crops it to its ink.
 
     Returns (mask bytes, width, height, left offset, top offset) where the offsets
     say where the ink starts relative to the pen origin at the baseline."""
-    W, H, ox, oy = 400, 120, 20, 80
+    canvas_w, canvas_h, ox, oy = 400, 120, 20, 80
     cmd = [
-        "convert", "-size", "%dx%d" % (W, H), "xc:black",
-        "-font", font_path(font), "-pointsize", "%g" % size,
-        "-density", "72", "-kerning", "%g" % kerning,
-        "-fill", "white", "-annotate", "+%d+%d" % (ox, oy), text,
+        "convert", "-size", f"{canvas_w}x{canvas_h}", "xc:black",
+        "-font", font_path(font), "-pointsize", f"{size:g}",
+        "-density", "72", "-kerning", f"{kerning:g}",
+        "-fill", "white", "-annotate", f"+{ox}+{oy}", text,
         "-depth", "8", "gray:-",
     ]
     raw = subprocess.run(cmd, check=True, stdout=subprocess.PIPE).stdout
-    assert len(raw) == W * H
-    xs = [i for i in range(W) if any(raw[j * W + i] for j in range(H))]
-    ys = [j for j in range(H) if any(raw[j * W:(j + 1) * W])]
+    assert len(raw) == canvas_w * canvas_h
+    xs = [i for i in range(canvas_w) if any(raw[j * canvas_w + i] for j in range(canvas_h))]
+    ys = [j for j in range(canvas_h) if any(raw[j * canvas_w:(j + 1) * canvas_w])]
     x0, x1, y0, y1 = xs[0], xs[-1] + 1, ys[0], ys[-1] + 1
     mw, mh = x1 - x0, y1 - y0
     mask = bytearray(mw * mh)
     for j in range(mh):
-        mask[j * mw:(j + 1) * mw] = raw[(y0 + j) * W + x0:(y0 + j) * W + x1]
+        mask[j * mw:(j + 1) * mw] = raw[(y0 + j) * canvas_w + x0:(y0 + j) * canvas_w + x1]
     return bytes(mask), mw, mh, x0 - ox, y0 - oy
 
 
-# ---------------------------------------------------------------- signed distances
-
+# --- signed distances -----------------------------------------------------------------------------
 
 def sd_circle(cx, cy, r):
+    """A disc of radius `r` around (cx, cy)."""
     return lambda x, y: math.hypot(x - cx, y - cy) - r
 
 
 def sd_ring(cx, cy, r, w):
+    """A circle's line of width `w` on radius `r` around (cx, cy)."""
     return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) - w / 2.0
 
 
 def sd_round_rect(x0, y0, x1, y1, rad):
+    """A rectangle from (x0, y0) to (x1, y1) with corners rounded to radius `rad`."""
     cx, cy = (x0 + x1) / 2.0, (y0 + y1) / 2.0
     hx, hy = (x1 - x0) / 2.0 - rad, (y1 - y0) / 2.0 - rad
 
@@ -199,6 +209,7 @@ def sd_round_rect(x0, y0, x1, y1, rad):
 
 
 def sd_segment(ax, ay, bx, by, w):
+    """A line of width `w` from (ax, ay) to (bx, by)."""
     dx, dy = bx - ax, by - ay
     ll = dx * dx + dy * dy
 
@@ -245,12 +256,15 @@ def sd_polygon(pts):
 
 
 def sd_intersect(*fs):
+    """Where all the shapes are."""
     return lambda x, y: max(f(x, y) for f in fs)
 
 
 def sd_union(*fs):
+    """Where any of the shapes is."""
     return lambda x, y: min(f(x, y) for f in fs)
 
 
 def sd_subtract(a, b):
+    """Shape `a` less shape `b`."""
     return lambda x, y: max(a(x, y), -b(x, y))

@@ -30,6 +30,7 @@ PARTIALS = (
 
 
 def note_freq(midi):
+    """The frequency of a MIDI note number, in Hz."""
     return 440.0 * 2.0 ** ((midi - 69) / 12.0)
 
 
@@ -54,6 +55,7 @@ FADE = 1.2         # seconds: the final fade into true silence at the last frame
 
 
 def synthesise():
+    """The notes, each struck as a bell, mixed into a left and a right channel of floats."""
     left = [0.0] * FRAMES
     right = [0.0] * FRAMES
     attack_frames = int(ATTACK * RATE)
@@ -110,19 +112,22 @@ def finish(left, right):
     peak = max(max(abs(v) for v in left), max(abs(v) for v in right))
     scale = 32767.0 * 10.0 ** (PEAK_DBFS / 20.0) / peak
     data = bytearray()
-    for l, r in zip(left, right):
-        data += struct.pack("<hh", int(round(l * scale)), int(round(r * scale)))
+    for sample_l, sample_r in zip(left, right):
+        data += struct.pack("<hh", int(round(sample_l * scale)), int(round(sample_r * scale)))
     return bytes(data)
 
 
 def wave_bytes(data):
+    """The WAVE file of 16-bit frames `data`: the "fmt " chunk and the "data" chunk only."""
     block = CHANNELS * BITS // 8
     fmt = struct.pack("<HHIIHH", 1, CHANNELS, RATE, RATE * block, block, BITS)
-    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    body = (b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt
+            + b"data" + struct.pack("<I", len(data)) + data)
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
 def main(path):
+    """Writes the alert to `path`."""
     left, right = synthesise()
     left, right = add_room(left, right)
     data = finish(left, right)

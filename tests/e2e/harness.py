@@ -3,8 +3,9 @@
 It builds on the demo's private desktop (demo/desktop.py: a private X server with a work
 area, a private PulseAudio server with a null sink that can be recorded, a home folder
 with its own XDG folders and a recording browser, the ticker copied into a fresh program
-folder). A test's `Desktop` adds a scriptable feed server and Daytime server on
-127.0.0.1, keeps its screenshots in the artifacts folder, and looks at what only tests
+folder). A test's `Desktop` adds the demo's feed server and Daytime server (demo/world.py),
+which the test scripts, on the loopback ports that the end-to-end build of the ticker was
+made for; it keeps its screenshots in the artifacts folder and looks at what only tests
 need. Tests wait for events with deadlines, never for fixed sleeps.
 
 What a test can look at: the bar's window (geometry, title, ICCCM and EWMH state,
@@ -17,34 +18,50 @@ up), change the work area, script the servers, and start a small window manager
 """
 
 import ctypes
-import hashlib
 import ctypes.util
-import datetime
-import http.server
+import hashlib
 import os
-import socketserver
 import subprocess
-import sys
-import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo"))
-import desktop  # noqa: E402
-# The tests take these from here as well.
-from desktop import (  # noqa: E402,F401
-    BACKGROUND, BAR_HEIGHT, WHITE, Recording, load_png, wait_for, wav_samples)
+from demo import desktop, world
+from demo.desktop import BAR_HEIGHT, Recording, wait_for
 
 BINARY = os.environ.get("TICKER_E2E_BINARY", "")
-NEWS_PORT = int(os.environ.get("TICKER_E2E_NEWS_PORT", "47801"))
-TIME_PORT = int(os.environ.get("TICKER_E2E_TIME_PORT", "47813"))
 ARTIFACTS = os.environ.get("TICKER_E2E_ARTIFACTS", "")
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
 ALERT_WAV = os.path.join(RESOURCES, "sounds", "breakingnews.wav")
+ALERT_FILE_SIZE = 802840  # bytes of the alert's file, which the ticker writes as it is
+
+TITLE_PREFIX = "Vornic News: Top Story: "  # the window's title once a feed has arrived
+NO_NEWS_TITLE = "Vornic Desktop Ticker"  # the window's title before that
 
 BAR_COLOUR = (15, 32, 63)  # the headline band
 DESCRIPTION_COLOUR = (20, 56, 104)  # the description band and the window's background
 HEADLINE_BAND = 46  # rows of the headline band; the description band lies below it
 BANDS_LEFT = 65  # the bands start right of the name plate
+LOGO_ROWS = 45  # rows of the logo picture; the name plate lies below it
+COLLAPSED_WIDTH = 65  # the collapsed bar: the logo and the name plate only
+NAMEPLATE = (0, LOGO_ROWS, 65, 22)  # the name plate on the bar: x, y, width, height
+
+# Points on the bar, in pixels from its top-left corner.
+COLLAPSE_BUTTON = (5, 5)  # the expand button takes its place on the collapsed bar
+MINIMISE_BUTTON = (20, 5)
+CLOSE_BUTTON = (34, 4)
+LOGO = (50, 20)  # opens the settings dialog
+NAMEPLATE_POINT = (30, 55)  # opens the maker's site; its tool-tip shows by the pointer
+HEADLINE = (150, 20)  # opens the story on show
+
+# The heartbeat: one count a second from start-up; a time query at count 0 and every five
+# counts; the first download at the first time answer, the second at count 31.
+TIME_QUERY_EVERY = 5
+SECOND_DOWNLOAD = 31
+QUERIES_BEFORE_SECOND_DOWNLOAD = SECOND_DOWNLOAD // TIME_QUERY_EVERY + 1  # counts 0, 5 ... 30
+
+# How far a time that the ticker keeps may stray here, in seconds. The scenario tests pin
+# the exact times on a virtual clock; on a busy machine these tests check the order of what
+# happens and its times within generous bounds.
+TIME_SLACK = 1.5
 
 # Five stories in the feed's four-line layout: (title, link, description).
 STORIES = [
@@ -61,18 +78,27 @@ STORIES = [
 ]
 
 
-# --- the feed server ---------------------------------------------------------------------------
+def port_setting(name):
+    """The port that the environment variable `name` gives, set by the tests' CMake
+    configuration as the end-to-end build of the ticker was built for it."""
+    value = os.environ.get(name, "")
+    if not value.isdigit() or not 0 < int(value) < 65536:
+        raise RuntimeError(f"{name} is {value!r}, not a port: run the end-to-end tests with "
+                           "ctest (ctest --test-dir BUILD -L e2e), which sets it as the "
+                           "end-to-end build of the ticker was built")
+    return int(value)
 
-def rss_feed(stories):
-    """A feed in the four-line layout: "<item>", title, link and description lines."""
-    lines = ['<?xml version="1.0" encoding="ISO-8859-1"?>', '<rss version="2.0">', "<channel>",
-             "<title>Vornic News</title>"]
-    for title, link, description in stories:
-        lines += ["<item>", f"<title>{title}</title>", f"<link>{link}</link>",
-                  f"<description>{description}</description>", "</item>"]
-    lines += ["</channel>", "</rss>", ""]
-    return "\n".join(lines).encode("latin-1")
 
+def docked(workarea):
+    """The geometry of the bar docked on a work area's bottom edge: (x, y, width, height)."""
+    x, y, w, h = workarea
+    return (x, y + h - BAR_HEIGHT, w, BAR_HEIGHT)
+
+
+def queries_before(daytime, moment):
+    """How many time queries the Daytime server `daytime` saw before `moment`
+    (time.monotonic())."""
+    return sum(1 for t in daytime.times if t < moment)
 
 
 def snapshot(folder):
@@ -85,114 +111,8 @@ def snapshot(folder):
                 files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
     return files
 
-class FeedServer:
-    """HTTP on 127.0.0.1: serves `body` at /news/rss.php with `status`; `mode` may be
-    "normal", "silent" (accepts, never answers) or "slow" (answers after `delay` s)."""
 
-    def __init__(self, port=NEWS_PORT):
-        self.port = port
-        self.body = rss_feed([])
-        self.status = 200
-        self.mode = "normal"
-        self.delay = 0.0
-        self.requests = []
-        self._server = None
-        self._stop = threading.Event()
-
-    def start(self):
-        feed = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                feed.requests.append((time.monotonic(), self.path))
-                if feed.mode == "silent":
-                    feed._stop.wait(60)
-                    return
-                if feed.mode == "slow":
-                    feed._stop.wait(feed.delay)
-                if self.path != "/news/rss.php":
-                    self.send_error(404)
-                    return
-                self.send_response(feed.status)
-                self.send_header("Content-Type", "application/rss+xml")
-                self.send_header("Content-Length", str(len(feed.body)))
-                self.end_headers()
-                self.wfile.write(feed.body)
-
-            def log_message(self, *args):
-                pass
-
-        class Server(http.server.ThreadingHTTPServer):
-            allow_reuse_address = True
-            daemon_threads = True
-
-        self._stop.clear()
-        self._server = Server(("127.0.0.1", self.port), Handler)
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-
-    def stop(self):
-        if self._server:
-            self._stop.set()
-            self._server.shutdown()
-            self._server.server_close()
-            self._server = None
-
-    def serve(self, stories):
-        self.body = rss_feed(stories)
-        self.status = 200
-        self.mode = "normal"
-
-
-def nist_line(when=None):
-    """The national time service's Daytime line for `when` (UTC, default now)."""
-    when = when or datetime.datetime.now(datetime.timezone.utc)
-    mjd = (when.date() - datetime.date(1858, 11, 17)).days
-    return (f"\n{mjd:05d} {when:%y-%m-%d %H:%M:%S} 00 0 0 350.0 UTC(NIST) * \n").encode("ascii")
-
-
-class DaytimeServer:
-    """Daytime (RFC 867) on 127.0.0.1: every connection gets `reply()` (default: the real
-    UTC time in the fixed-column line) and is closed; `silent` keeps it open without a word."""
-
-    def __init__(self, port=TIME_PORT):
-        self.port = port
-        self.reply = nist_line
-        self.silent = False
-        self.connections = 0
-        self.times = []  # time.monotonic() of each connection
-        self._server = None
-
-    def start(self):
-        daytime = self
-
-        class Handler(socketserver.BaseRequestHandler):
-            def handle(self):
-                daytime.times.append(time.monotonic())
-                daytime.connections += 1
-                if daytime.silent:
-                    self.request.settimeout(30)
-                    try:
-                        self.request.recv(1)
-                    except OSError:
-                        pass
-                    return
-                self.request.sendall(daytime.reply())
-
-        class Server(socketserver.ThreadingTCPServer):
-            allow_reuse_address = True
-            daemon_threads = True
-
-        self._server = Server(("127.0.0.1", self.port), Handler)
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-
-    def stop(self):
-        if self._server:
-            self._server.shutdown()
-            self._server.server_close()
-            self._server = None
-
-
-# --- what only tests look at -------------------------------------------------------------------
+# --- what only tests look at ----------------------------------------------------------------------
 
 class _XFixesCursorImage(ctypes.Structure):
     _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
@@ -241,26 +161,39 @@ def find_clip(samples, clip, frames=4410):
     return None if at < 0 else at / 4 / Recording.RATE
 
 
-# --- the desktop ---------------------------------------------------------------------------------
+# --- the desktop ----------------------------------------------------------------------------------
 
 class Desktop(desktop.Desktop):
     """A private desktop for one test, with the feed server (`feed`) and the Daytime
-    server (`daytime`) the end-to-end build of the ticker asks."""
+    server (`daytime`) on the ports the end-to-end build of the ticker asks. When another
+    program holds one of them, starting the desktop fails with `world.PortTaken`, which
+    names the port and how to choose others."""
 
     ROOT_PREFIX = "ticker-e2e-"
     PROGRAM_FOLDER = "app"
     SINK = "ticker_sink"
 
     def __init__(self, *args, **kwargs):
+        news_port = port_setting("TICKER_E2E_NEWS_PORT")
+        time_port = port_setting("TICKER_E2E_TIME_PORT")
         super().__init__(*args, **kwargs)
-        self.feed = FeedServer()
-        self.daytime = DaytimeServer()
+        self.feed = world.FeedServer(news_port)
+        self.daytime = world.DaytimeServer(time_port)
         self.shots = 0
 
     def start(self):
+        # The servers first: a port that another program holds ends the test at once.
+        for server, variable in ((self.feed, "TICKER_E2E_NEWS_PORT"),
+                                 (self.daytime, "TICKER_E2E_TIME_PORT")):
+            try:
+                server.start()
+            except world.PortTaken as taken:
+                raise world.PortTaken(
+                    f"{taken} (the end-to-end tests of another build folder, or another "
+                    f"program?). The end-to-end build of the ticker is made for this port: "
+                    f"configure the build with another one, -D{variable}=PORT, or end what "
+                    "holds it.") from None
         super().start()
-        self.feed.start()
-        self.daytime.start()
 
     def stop(self):
         super().stop()
@@ -270,6 +203,18 @@ class Desktop(desktop.Desktop):
     def start_ticker(self, settings=None):
         """Starts the end-to-end build of the ticker (see `desktop.Desktop.start_ticker`)."""
         return super().start_ticker(BINARY, settings)
+
+    def second_copy(self, timeout):
+        """Starts a second copy of the ticker while the first runs, waits until it has ended
+        (within `timeout` seconds) and returns the windows it showed meanwhile."""
+        second = self.start_ticker()
+        seen = []
+
+        def ended():
+            seen.extend(self.windows(second.pid))
+            return second.poll() is not None
+        wait_for(ended, timeout, interval=0.02, what="the second copy to end")
+        return seen
 
     def bar_window(self, timeout=10):
         """The bar's window id, once it is shown."""
@@ -285,7 +230,7 @@ class Desktop(desktop.Desktop):
             picture.save(os.path.join(ARTIFACTS, name or f"shot-{self.shots}.png"))
         return picture
 
-    def wait_change(self, region, pixels, timeout, interval=0.03):
+    def wait_change(self, region, pixels, timeout, interval=0.03, what="a change"):
         """Waits until `region` shows other pixels than `pixels`; returns the
         time.monotonic() at which it was first seen changed, and what it showed."""
         deadline = time.monotonic() + timeout
@@ -294,7 +239,8 @@ class Desktop(desktop.Desktop):
             if now.pixels != pixels:
                 return time.monotonic(), now
             if time.monotonic() > deadline:
-                raise TimeoutError(f"region {region} unchanged after {timeout} s")
+                raise TimeoutError(f"timed out after {timeout} s waiting for {what}: "
+                                   f"region {region} unchanged")
             time.sleep(interval)
 
     def drag(self, x0, y0, x1, y1, steps=10, before_release=None):
@@ -344,8 +290,8 @@ class Desktop(desktop.Desktop):
 
     def sink_inputs(self):
         """The streams playing into the sound server, one line each."""
-        return [l for l in self.x(["pactl", "list", "short", "sink-inputs"]).splitlines()
-                if l.strip()]
+        return [line for line in self.x(["pactl", "list", "short", "sink-inputs"]).splitlines()
+                if line.strip()]
 
     def pointer_image(self):
         """The pointer as the X server shows it now: (width, height, hot x, hot y, ARGB

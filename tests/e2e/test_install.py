@@ -15,7 +15,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BAR_HEIGHT, BINARY, Desktop, snapshot, wait_for
+from demo.desktop import wait_for
+from harness import ALERT_FILE_SIZE, BINARY, Desktop, docked, snapshot
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ICON_SIZES = (16, 32, 48, 64, 128)
@@ -34,6 +35,7 @@ def build_folder():
 
 
 def install(prefix):
+    """Installs this build into `prefix`, as `cmake --install` does."""
     result = subprocess.run(["cmake", "--install", build_folder(), "--prefix", prefix],
                             capture_output=True, text=True, timeout=120)
     if result.returncode != 0:
@@ -55,6 +57,7 @@ def desktop_entry(path):
 
 
 def png_size(path):
+    """(width, height) of a PNG file."""
     with open(path, "rb") as f:
         head = f.read(24)
     assert head[:8] == b"\x89PNG\r\n\x1a\n", path
@@ -87,6 +90,7 @@ def read_only_command(prefix):
 
 
 def can_isolate():
+    """True when a private mount namespace can bind a folder read-only here."""
     probe = subprocess.run(isolation() + [
         "sh", "-c", 'd=$(mktemp -d) && mount --bind "$d" "$d" && '
         'mount -o remount,bind,ro "$d" && ! touch "$d/x" 2>/dev/null; s=$?; '
@@ -95,6 +99,8 @@ def can_isolate():
 
 
 class Install(unittest.TestCase):
+    """The installed files, and the installed copy run from a folder it cannot write."""
+
     def setUp(self):
         self.prefix = tempfile.mkdtemp(prefix="ticker-install-")
         self.addCleanup(self.remove_prefix)
@@ -149,8 +155,7 @@ class Install(unittest.TestCase):
                 return next(iter(d.windows()), None)
 
             bar = wait_for(shown_bar, 15, what="the installed ticker's bar")
-            wait_for(lambda: d.geometry(bar) == (0, 738 - BAR_HEIGHT, 1024, BAR_HEIGHT), 10,
-                     what="the docked bar")
+            wait_for(lambda: d.geometry(bar) == docked(d.workarea), 10, what="the docked bar")
 
             settings = wait_for(lambda: os.path.exists(os.path.join(data, "settings.ini")), 10,
                                 what="settings.ini in the data folder")
@@ -158,7 +163,7 @@ class Install(unittest.TestCase):
             with open(os.path.join(data, "settings.ini"), "rb") as f:
                 self.assertTrue(f.read().startswith(b"[Settings]\r\n"))
             with open(os.path.join(data, "breakingnewssfx.wav"), "rb") as f:
-                self.assertEqual(len(f.read()), 802840)
+                self.assertEqual(len(f.read()), ALERT_FILE_SIZE)
             with open(os.path.join(d.home, ".config", "autostart",
                                    "vornic-ticker.desktop")) as f:
                 self.assertIn(f'Exec="{exe}"', f.read())

@@ -3,11 +3,14 @@ the feed's copy in news.txt, the headline in capitals above its description, the
 test key's breaking news, the headline click, and a feed server that is down at start."""
 
 import os
-import time
 import unittest
 
-from harness import (BANDS_LEFT, BAR_COLOUR, BAR_HEIGHT, DESCRIPTION_COLOUR, HEADLINE_BAND,
-                     STORIES, WHITE, Desktop, wait_for)
+from demo.desktop import BAR_HEIGHT, WHITE, wait_for
+from harness import (BANDS_LEFT, BAR_COLOUR, DESCRIPTION_COLOUR, HEADLINE, HEADLINE_BAND,
+                     NO_NEWS_TITLE, QUERIES_BEFORE_SECOND_DOWNLOAD, STORIES, TIME_QUERY_EVERY,
+                     TITLE_PREFIX, Desktop, queries_before)
+
+TIMEOUT = 15  # seconds within which what the test waits for comes even on a busy machine
 
 
 def bright_rows(shot, x, y, w, h):
@@ -16,6 +19,8 @@ def bright_rows(shot, x, y, w, h):
 
 
 class NewsEngine(unittest.TestCase):
+    """Downloads, the feed's copy, the headline and breaking news, as the user sees them."""
+
     def test_title_news_file_capitals_test_key_and_click(self):
         # Items 0 and 1 differ only in the case of their titles, so the bar, which shows
         # titles in capitals, must draw the same headline for both.
@@ -33,12 +38,13 @@ class NewsEngine(unittest.TestCase):
             body = feed.body.replace(b"<channel>\n", b"<channel>\r\n").replace(
                 b"</rss>", b"<!-- caf\xe9 --></rss>")
             feed.body = body
-            start = time.monotonic()
             d.start_ticker(settings="[Settings]\r\nTopStoryHold=2\r\nAltHeadlines=3\r\n")
             bar = d.bar_window()
-            caption = "Vornic News: Top Story: " + stories[0][0]
-            wait_for(lambda: d.title(bar) == caption, 2 - (time.monotonic() - start),
+            caption = TITLE_PREFIX + stories[0][0]
+            wait_for(lambda: d.title(bar) == caption, TIMEOUT,
                      what="the top story in the window title")
+            self.assertEqual(queries_before(d.daytime, feed.requests[0][0]), 1,
+                             "the first download comes with the first time answer")
 
             expected = b"\r\n".join(body.replace(b"\r", b"").split(b"\n")) + b"\r\n"
             self.assertEqual(d.read_program_file("news.txt"), expected)
@@ -57,28 +63,30 @@ class NewsEngine(unittest.TestCase):
             band = (BANDS_LEFT, 0, w - BANDS_LEFT, HEADLINE_BAND)
             description = (BANDS_LEFT, HEADLINE_BAND, w - BANDS_LEFT, h - HEADLINE_BAND)
             wait_for(lambda: d.grab(x + description[0], y + description[1], *description[2:])
-                     .pixels != first.region(*description), 5, what="the second item")
+                     .pixels != first.region(*description), TIMEOUT, what="the second item")
             second = d.wait_still((x, y, w, h))
             self.assertNotEqual(second.region(*description), first.region(*description))
             self.assertEqual(second.region(*band), first.region(*band))
 
             # A click on the headline hands the story on show to the browser.
-            d.click(x + 150, y + 20)
+            d.click(x + HEADLINE[0], y + HEADLINE[1])
             d.move_pointer_away()
-            wait_for(lambda: d.opened_links(), 5, what="the browser")
+            wait_for(lambda: d.opened_links(), TIMEOUT, what="the browser")
             self.assertEqual(d.opened_links(), [stories[1][1]])
 
             # Shift+Ctrl+Alt+F1: a fresh download, and the banner on a white band.
             requests = len(feed.requests)
             d.focus(bar)
             d.key("shift+ctrl+alt+F1")
-            wait_for(lambda: len(feed.requests) == requests + 1, 5, what="the test download")
+            wait_for(lambda: len(feed.requests) == requests + 1, TIMEOUT,
+                     what="the test download")
             wait_for(lambda: d.grab(x + w - 4, y, 4, HEADLINE_BAND).colours(0, 0, 4, HEADLINE_BAND)
-                     == {WHITE}, 5, what="the white band")
+                     == {WHITE}, TIMEOUT, what="the white band")
             banner = d.wait_still((x, y, w, h))
             d.screenshot("news-breaking.png", region=(x, y, w, h))
             for row in (0, HEADLINE_BAND - 1):
-                self.assertEqual(banner.colours(BANDS_LEFT, row, w - BANDS_LEFT, 1), {WHITE})
+                with self.subTest(banner_row=row):
+                    self.assertEqual(banner.colours(BANDS_LEFT, row, w - BANDS_LEFT, 1), {WHITE})
             dark = banner.rows_with(lambda p: p == BAR_COLOUR, 69, 0, 400, HEADLINE_BAND)
             self.assertGreater(len(dark), 10, "the banner's letters in the bar's colour")
             self.assertNotEqual(banner.region(*band), first.region(*band))
@@ -86,14 +94,13 @@ class NewsEngine(unittest.TestCase):
                              {DESCRIPTION_COLOUR})
             self.assertEqual(d.title(bar), caption)
             # In breaking news a click opens the top story.
-            d.click(x + 150, y + 20)
-            wait_for(lambda: len(d.opened_links()) == 2, 5, what="the browser")
+            d.click(x + HEADLINE[0], y + HEADLINE[1])
+            wait_for(lambda: len(d.opened_links()) == 2, TIMEOUT, what="the browser")
             self.assertEqual(d.opened_links()[1], stories[0][1])
 
     def test_a_feed_server_that_is_down_at_start(self):
         with Desktop(1280, 1024) as d:
             d.feed.stop()
-            start = time.monotonic()
             d.start_ticker()
             bar = d.bar_window()
             x, y, w, h = d.geometry(bar)
@@ -104,9 +111,9 @@ class NewsEngine(unittest.TestCase):
             def quiet_until_two_answers():
                 self.assertEqual(d.windows(), [bar])
                 return len(d.daytime.times) >= 2
-            wait_for(quiet_until_two_answers, 15, interval=0.2, what="two time answers")
+            wait_for(quiet_until_two_answers, 2 * TIMEOUT, interval=0.2, what="two time answers")
             self.assertIsNone(d.ticker.poll())
-            self.assertEqual(d.title(bar), "Vornic Desktop Ticker")
+            self.assertEqual(d.title(bar), NO_NEWS_TITLE)
             self.assertFalse(os.path.exists(d.program_file("news.txt")))
             # Both bands are bare. (Until the first headline the description's cover keeps
             # its design place, one row up into the headline band.)
@@ -119,14 +126,14 @@ class NewsEngine(unittest.TestCase):
             # The server comes back: the next answer of the time server brings the download.
             d.feed.serve(STORIES)
             d.feed.start()
-            back = time.monotonic()
-            wait_for(lambda: d.feed.requests, 10, what="the first download")
+            wait_for(lambda: d.feed.requests, 2 * TIMEOUT, what="the first download")
             asked = d.feed.requests[0][0]
-            answers = [t for t in d.daytime.times if back < t <= asked]
-            self.assertTrue(answers, "a time answer came first")
-            self.assertLess(asked - answers[-1], 1.0)
-            self.assertLess(asked - start, 25, "long before the download of count 31")
-            wait_for(lambda: d.title(bar) == "Vornic News: Top Story: " + STORIES[0][0], 5,
+            answers = [t for t in d.daytime.times if t <= asked]
+            self.assertLess(asked - answers[-1], TIME_QUERY_EVERY / 2,
+                            "the download follows a time answer")
+            self.assertLess(queries_before(d.daytime, asked), QUERIES_BEFORE_SECOND_DOWNLOAD,
+                            "before the download of count 31")
+            wait_for(lambda: d.title(bar) == TITLE_PREFIX + STORIES[0][0], TIMEOUT,
                      what="the top story")
             shown = d.wait_still((x, y, w, h))
             d.screenshot("news-after-server-came-back.png", region=(x, y, w, h))

@@ -4,12 +4,11 @@ import os
 import time
 import unittest
 
-from harness import BAR_HEIGHT, Desktop, wait_for
+from demo.desktop import BAR_HEIGHT, WHITE, wait_for
+from harness import ALERT_WAV, BAR_COLOUR, LOGO, TIME_SLACK, TITLE_PREFIX, Desktop
 
-RESOURCE_WAV = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "sounds",
-                            "breakingnews.wav")
 DIALOG_SIZE = (282, 170)
-BAR_COLOUR = (15, 32, 63)
+TIMEOUT = 10  # seconds within which what the test waits for comes even on a busy machine
 
 # Places inside the dialog, in pixels from its top-left corner.
 CHK_STARTUP = (222, 14)
@@ -18,11 +17,10 @@ TXT_HOLD = (228, 63)
 CHK_MOVEABLE = (222, 89)
 CHK_SFX = (222, 114)
 CMD_OK = (141, 135)
-# A point on the bar's settings logo, from the bar's top-left corner.
-LOGO = (50, 20)
 
 
 def settings_ini(startup, alt, hold, moveable, sfx):
+    """The bytes of settings.ini as the ticker writes it."""
     words = {True: "True", False: "False"}
     return (f"[Settings]\r\nStartup={words[startup]}\r\nAltHeadlines={alt}\r\n"
             f"TopStoryHold={hold}\r\nMoveable={words[moveable]}\r\n"
@@ -34,18 +32,22 @@ STORIES = [(f"Story number {i}", f"http://news.vornic.test/{i}", f"Description {
 
 
 class SettingsDialog(unittest.TestCase):
+    """The settings dialog, opened from the bar's logo."""
+
     def start(self, d, settings=None):
         d.feed.serve(STORIES)
         d.start_ticker(settings)
         bar = d.bar_window()
-        wait_for(lambda: d.geometry(bar)[1] == d.height - BAR_HEIGHT, 10, what="the docked bar")
+        wait_for(lambda: d.geometry(bar)[1] == d.height - BAR_HEIGHT, TIMEOUT,
+                 what="the docked bar")
         return bar
 
     def open_dialog(self, d, bar):
         """Presses the settings logo; returns the dialog's window and its geometry."""
         x, y, _, _ = d.geometry(bar)
         d.click(x + LOGO[0], y + LOGO[1])
-        dialog = wait_for(lambda: self.other_window(d, {bar}), 10, what="the settings dialog")
+        dialog = wait_for(lambda: self.other_window(d, {bar}), TIMEOUT,
+                          what="the settings dialog")
         self.assertEqual(d.title(dialog), "Settings")
         return dialog, d.geometry(dialog)
 
@@ -85,13 +87,15 @@ class SettingsDialog(unittest.TestCase):
     def test_the_logo_opens_the_dialog_and_ok_saves_and_applies_the_settings(self):
         with Desktop(1280, 1024) as d:
             bar = self.start(d)
-            wait_for(lambda: d.title(bar).startswith("Vornic News: Top Story: "), 15,
+            wait_for(lambda: d.title(bar).startswith(TITLE_PREFIX), 2 * TIMEOUT,
                      what="the first download")
             autostart = os.path.join(d.home, ".config", "autostart", "vornic-ticker.desktop")
             self.assertTrue(os.path.exists(autostart))
 
             dialog, geometry = self.open_dialog(d, bar)
-            self.assertEqual(geometry, ((1280 - 282) // 2, (1024 - 170) // 2) + DIALOG_SIZE)
+            width, height = DIALOG_SIZE
+            self.assertEqual(geometry, ((1280 - width) // 2, (1024 - height) // 2) + DIALOG_SIZE,
+                             "in the middle of the screen")
             stacking = d.stacking()
             self.assertGreater(stacking.index(dialog), stacking.index(bar), "above the bar")
             self.assertIn("_NET_WM_STATE_ABOVE", d.x(["xprop", "-id", str(dialog),
@@ -100,8 +104,8 @@ class SettingsDialog(unittest.TestCase):
             shot = d.screenshot("settings-dialog.png")
             left, top = geometry[0], geometry[1]
             self.assertEqual(shot.at(left + 150, top + 90), BAR_COLOUR, "the dialog's background")
-            self.assertEqual(shot.at(left + 217, top + 32), (255, 255, 255), "a time box")
-            self.assertGreater(shot.count((255, 255, 255), left + 12, top + 30, 160, 16), 40,
+            self.assertEqual(shot.at(left + 217, top + 32), WHITE, "a time box")
+            self.assertGreater(shot.count(WHITE, left + 12, top + 30, 160, 16), 40,
                                "the white text of a label")
             self.assertEqual(shot.count(BAR_COLOUR, left + 115, top + 127, 52, 17), 0, "OK")
 
@@ -111,18 +115,23 @@ class SettingsDialog(unittest.TestCase):
             d.click(*self.at(geometry, CHK_STARTUP))
             d.click(*self.at(geometry, CHK_MOVEABLE))
             d.click(*self.at(geometry, CMD_OK))
-            wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
+            wait_for(lambda: dialog not in d.windows(), TIMEOUT, what="the dialog to close")
             self.assertEqual(d.read_program_file("settings.ini"),
                              settings_ini(False, 2, 4, False, True))
             self.assertFalse(os.path.exists(autostart), "log-on start removed")
 
-            # The next step still runs on the old time; it sets the new ones for the steps
-            # after it: 4 s after the top story, 2 s after each of the other four.
-            steps = self.headline_steps(d, bar, 6, 12 + 12 + 5)
-            intervals = sorted(b - a for a, b in zip(steps, steps[1:]))
-            for interval in intervals[:4]:
-                self.assertAlmostEqual(interval, 2.0, delta=0.4, msg=intervals)
-            self.assertAlmostEqual(intervals[4], 4.0, delta=0.4, msg=intervals)
+            # The next step still runs on the old time (at most 12 s); it sets the new ones
+            # for the steps after it: 4 s after the top story, 2 s after each of the other
+            # four. The rotation's place is not known here, so the holds are compared sorted.
+            steps = self.headline_steps(d, bar, 6, 12 + 12 + 4 * TIME_SLACK + TIMEOUT)
+            holds = sorted(b - a for a, b in zip(steps, steps[1:]))
+            expected = [2] * 4 + [4]  # AltHeadlines after four items, TopStoryHold after one
+            seen = f"holds {[round(hold, 1) for hold in holds]}, expected {expected} in some order"
+            for number, (hold, want) in enumerate(zip(holds, expected), 1):
+                with self.subTest(shortest=number):
+                    self.assertLess(abs(hold - want), TIME_SLACK, seen)
+            # The steps keep to the heartbeat: a late one does not make the next late.
+            self.assertLess(abs(sum(holds) - sum(expected)), TIME_SLACK, seen)
 
     def test_ticking_the_sound_box_and_alt_o_write_the_alert_file(self):
         with Desktop(1024, 768) as d:
@@ -133,8 +142,8 @@ class SettingsDialog(unittest.TestCase):
             dialog, geometry = self.open_dialog(d, bar)
             d.click(*self.at(geometry, CHK_SFX))
             d.x(["xdotool", "key", "alt+o"])  # OK's mnemonic
-            wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
-            with open(RESOURCE_WAV, "rb") as f:
+            wait_for(lambda: dialog not in d.windows(), TIMEOUT, what="the dialog to close")
+            with open(ALERT_WAV, "rb") as f:
                 self.assertEqual(d.read_program_file("breakingnewssfx.wav"), f.read())
             self.assertEqual(d.read_program_file("settings.ini"),
                              settings_ini(True, 6, 12, True, True))
@@ -151,25 +160,27 @@ class SettingsDialog(unittest.TestCase):
             self.retype(d, geometry, TXT_HOLD, "5")
             d.click(*self.at(geometry, CHK_SFX))
             d.click(*self.at(geometry, CMD_OK))
-            box = wait_for(lambda: self.other_window(d, {bar, dialog}), 10, what="the warning")
+            box = wait_for(lambda: self.other_window(d, {bar, dialog}), TIMEOUT,
+                           what="the warning")
             self.assertEqual(d.title(box), "Settings")
             self.assertIn(hex(dialog), d.x(["xprop", "-id", str(box), "WM_TRANSIENT_FOR"]))
             stacking = d.stacking()
             self.assertGreater(stacking.index(box), stacking.index(dialog), "in front of it")
             d.x(["xdotool", "key", "Return"])
-            wait_for(lambda: box not in d.windows(), 10, what="the warning to close")
+            wait_for(lambda: box not in d.windows(), TIMEOUT, what="the warning to close")
             self.assertIn(dialog, d.windows(), "a refused OK leaves the dialog open")
             self.assertEqual(d.read_program_file("settings.ini"), written)
 
             d.close_window(dialog)
-            wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
+            wait_for(lambda: dialog not in d.windows(), TIMEOUT, what="the dialog to close")
             self.assertEqual(d.read_program_file("settings.ini"), written)
             self.assertEqual(d.windows(), [bar])
 
             # Opened again, the dialog loads the file again: it looks as it first did.
-            again, geometry_again = self.open_dialog(d, bar)
+            _, geometry_again = self.open_dialog(d, bar)
             self.assertEqual(geometry_again, geometry)
-            wait_for(lambda: d.pixels(*geometry) == as_loaded, 5, what="the dialog as loaded")
+            wait_for(lambda: d.pixels(*geometry) == as_loaded, TIMEOUT,
+                     what="the dialog as loaded")
 
 
 if __name__ == "__main__":
