@@ -248,6 +248,7 @@ class Desktop:
         self.browser_log = os.path.join(self.root, "opened-links.txt")
         self.sink = self.SINK
         self.display = None
+        self.x_server = None
         self.session_bus = None
         self.ticker = None
         self.ticker_log = None
@@ -349,6 +350,7 @@ class Desktop:
              "-noreset", "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._processes.append(xvfb)
+        self.x_server = xvfb
         os.close(write_fd)
         number = b""
         with os.fdopen(read_fd, "rb") as pipe:

@@ -148,6 +148,22 @@ class SettingsDialog(unittest.TestCase):
             self.assertEqual(d.read_program_file("settings.ini"),
                              settings_ini(True, 6, 12, True, True))
 
+    def test_ok_writes_through_a_symbolic_link_and_keeps_it(self):
+        with Desktop(1024, 768) as d:
+            d.daytime.silent = True  # no download needed
+            kept = os.path.join(d.root, "kept-settings.ini")
+            with open(kept, "wb") as f:
+                f.write(settings_ini(True, 6, 12, True, False))
+            os.symlink(kept, d.program_file("settings.ini"))
+            bar = self.start(d)
+            dialog, geometry = self.open_dialog(d, bar)
+            self.retype(d, geometry, TXT_ALT, "3")
+            d.x(["xdotool", "key", "alt+o"])  # OK's mnemonic
+            wait_for(lambda: dialog not in d.windows(), TIMEOUT, what="the dialog to close")
+            self.assertTrue(os.path.islink(d.program_file("settings.ini")), "the link stays")
+            with open(kept, "rb") as f:
+                self.assertEqual(f.read(), settings_ini(True, 3, 12, True, False))
+
     def test_the_warning_sits_in_front_and_the_close_box_stores_nothing(self):
         with Desktop(1024, 768) as d:
             d.daytime.silent = True
