@@ -10,8 +10,7 @@ import unittest
 
 from demo import world
 from demo.desktop import WHITE, wait_for
-from harness import (BAR_COLOUR, HEADLINE, SECOND_DOWNLOAD, STORIES, TITLE_PREFIX,
-                     Desktop)
+from harness import BAR_COLOUR, HEADLINE, SECOND_DOWNLOAD, STORIES, TITLE_PREFIX, Desktop
 
 TIMEOUT = 15  # seconds within which what the test waits for comes even on a busy machine
 DESCRIPTION = (100, 56)  # a point on the description line
