@@ -27,7 +27,8 @@ WRITTEN = {
     "UTF-8 characters": (
         "UTF-8", TITLE.encode(), "Z\u00fcrich \u2014 5 < 6 & more".encode()),
     "ISO-8859-1 letters and references": (
-        "ISO-8859-1", b"It&#8217;s caf\xe9 &amp; cr\xe8me", b"Z\xfcrich &#x2014; 5 &lt; 6 &#38; more"),
+        "ISO-8859-1", b"It&#8217;s caf\xe9 &amp; cr\xe8me",
+        b"Z\xfcrich &#x2014; 5 &lt; 6 &#38; more"),
 }
 
 
