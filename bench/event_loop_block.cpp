@@ -1,6 +1,6 @@
 // How long the event loop stands still while the feed downloads from a server that
 // drips its answer: bounded by the fetch's total time-out.
-#include "platform/qt/curl_http_fetch.h"
+#include "platform/qt/qt_http_fetch.h"
 #include "tests/support/local_servers.h"
 
 #include <QCoreApplication>
@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 
     ticker::test::LocalHttpServer server;
-    server.serve("/news/rss.php", {.body = std::string(4096, 'x'), .dripBytes = 1, .dripPause = 1000ms});
+    server.serve("/news/rss.php",
+                 {.body = std::string(4096, 'x'), .dripBytes = 1, .dripPause = 1000ms});
 
     QElapsedTimer clock;
     clock.start();
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     });
     beat.start(10);
 
-    ticker::CurlHttpFetch fetch; // the program's own time-outs
+    ticker::QtHttpFetch fetch; // the program's own time-outs
     qint64 fetchMs = 0;
     ticker::FetchResult result;
     QTimer::singleShot(200, &app, [&] {
@@ -44,6 +45,6 @@ int main(int argc, char** argv) {
                 "%lld ms; the fetch's total time-out is %lld ms\n",
                 result.ok ? "done" : "failed", static_cast<long long>(fetchMs),
                 result.ok ? "ok" : result.error.c_str(), static_cast<long long>(longest),
-                static_cast<long long>(ticker::CurlHttpFetch::kDefaultTotalTimeout.count()));
+                static_cast<long long>(ticker::QtHttpFetch::kDefaultTotalTimeout.count()));
     return 0;
 }
