@@ -2,6 +2,7 @@
 
 #include "platform/handler_gate.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -209,26 +210,26 @@ class Transfer {
         if (done()) {
             return;
         }
-        const QNetworkReply::NetworkError error = reply_->error();
-        const int status = statusOf(*reply_);
+        QNetworkReply* const reply = reply_;
+        const QNetworkReply::NetworkError error = reply->error();
         if (error == QNetworkReply::NoError) {
+            // Classified here if no headers were announced before the end.
             headersArrived();
+            if (done() || reply_ != reply) {
+                return; // refused, or redirected
+            }
             takeBody();
-            if (done()) {
-                return;
+            if (!done()) {
+                succeed();
             }
-            if (!isSuccessStatus(status)) {
-                failWithStatus(status);
-                return;
-            }
-            succeed();
             return;
         }
+        const int status = statusOf(*reply);
         if (status != 0 && !isSuccessStatus(status)) {
             failWithStatus(status);
             return;
         }
-        fail(describeError(error, text(reply_->errorString())));
+        fail(describeError(error, text(reply->errorString())));
     }
 
     std::string describeError(QNetworkReply::NetworkError error, const std::string& detail) const {
@@ -266,6 +267,10 @@ class Transfer {
     }
 
     void failWithStatus(int status) {
+        if (status == 0) {
+            fail("the server's answer has no HTTP status");
+            return;
+        }
         fail("the server answered with HTTP status " + std::to_string(status));
     }
 
@@ -351,6 +356,11 @@ FetchResult QtHttpFetch::fetch(const std::string& url) {
         // Painting, timers of Qt's own and the window system's messages go on; clicks, keys
         // and close requests stay queued until the loop has ended.
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // The input held meanwhile is taken up on the event loop's next turn, not only when the
+    // next message from the window system arrives.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        dispatcher->wakeUp();
     }
     return transfer.result();
 }
