@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
