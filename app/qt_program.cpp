@@ -2,10 +2,10 @@
 
 #include "app/frm_main.h"
 #include "platform/platform.h"
-#include "platform/qt/curl_http_fetch.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
 #include "platform/qt/qt_bar_window.h"
+#include "platform/qt/qt_http_fetch.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_settings_dialog.h"
 #include "platform/qt/qt_shutdown_requests.h"
@@ -41,7 +41,7 @@ int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
     QtAppServices app;
     QtTimerFactory timers;
     QtTcpSocket socket;
-    CurlHttpFetch http;
+    QtHttpFetch http;
     SdlSoundLibrary sound;
     QtMessageBox messages;
     QtTextMeasurer text;

@@ -5,6 +5,7 @@
 #include "platform/window.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
+#include "platform/qt/qt_run_soon.h"
 #include "window/bar_model.h"
 
 #include <QCloseEvent>
@@ -209,7 +210,8 @@ std::int16_t mouseButtons(Qt::MouseButtons buttons) {
     return code;
 }
 
-QtBarWindow::QtBarWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+QtBarWindow::QtBarWindow()
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), GatedCaller(qtRunSoon()) {
     registerProgramResources();
     hand_ = QCursor(QPixmap(QStringLiteral(":/pointer/hand")), kHandHotSpotX, kHandHotSpotY);
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
@@ -231,6 +233,7 @@ void QtBarWindow::attach(const BarModel& model, BarEvents& events) {
     model_ = &model;
     events_ = &events;
     paintedRevision_ = 0;
+    requestedRevision_ = 0;
     shown_.reset();
     updateChanged();
     refreshAccessibleText();
@@ -316,7 +319,7 @@ void QtBarWindow::modelChanged() {
     if (!model_) {
         return;
     }
-    if (model_->revision() != paintedRevision_) {
+    if (model_->revision() != requestedRevision_) {
         updateChanged();
     }
     refreshAccessibleText();
@@ -325,6 +328,7 @@ void QtBarWindow::modelChanged() {
 
 void QtBarWindow::updateChanged() {
     const BarModel& model = *model_;
+    requestedRevision_ = model.revision();
     if (!shown_ || shownBackground_ != model.background()) {
         std::array<Element, kElementCount> state;
         for (std::size_t i = 0; i < kElementCount; ++i) {
@@ -582,7 +586,15 @@ void QtBarWindow::closeEvent(QCloseEvent* event) {
     }
     // The program ends the process itself; the window never closes on its own.
     event->ignore();
-    events_->systemClose();
+    if (mayCall()) {
+        events_->systemClose();
+    }
+}
+
+void QtBarWindow::retryKeptCall() {
+    if (mayCall()) {
+        events_->systemClose();
+    }
 }
 
 } // namespace ticker

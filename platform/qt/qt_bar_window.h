@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/handler_gate.h"
 #include "platform/qt/qt_window_handle.h"
 #include "platform/window.h"
 #include "window/bar_model.h"
@@ -36,7 +37,11 @@ std::int16_t mouseButtons(Qt::MouseButtons buttons);
 ///
 /// `BarWindow` geometry is in twips (15 per logical pixel); `QWidget`'s own
 /// geometry functions, reached through `QWidget::`, stay in pixels.
-class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle {
+///
+/// The window paints whenever Qt asks, also while one of the program's handlers waits (a
+/// download). A close request that reaches it while a handler runs waits for the
+/// `HandlerGate` and is reported right after that handler.
+class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, private GatedCaller {
     Q_OBJECT
 
   public:
@@ -65,8 +70,8 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle {
     std::string caption() const override;
     void setCaption(const std::string& caption) override;
     void setMousePointer(MousePointer pointer) override;
-    /// Schedules a repaint when the model's revision differs from the one last
-    /// painted, and brings the pointer and the accessible description up to date.
+    /// Schedules a repaint of what changed since the last call, and brings the pointer
+    /// and the accessible description up to date.
     void modelChanged() override;
     void show() override;
     /// Moves the window with the mouse (following its global position from the
@@ -101,6 +106,7 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle {
     void refreshCursor();
     void refreshAccessibleText();
     void endMoveLoop();
+    void retryKeptCall() override;
 
     /// Asks for a repaint of what changed since the last request: the old and new
     /// places of every element that differs from `shown_` (all when nothing was shown).
@@ -109,6 +115,9 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle {
     const BarModel* model_ = nullptr;
     BarEvents* events_ = nullptr;
     std::uint64_t paintedRevision_ = 0;
+    /// The model revision the last repaint request was made for. A paint while a handler
+    /// is still changing the model (one that waits for a download) does not stand for it.
+    std::uint64_t requestedRevision_ = 0;
     /// The model as the last repaint request left it on screen; nothing before the first.
     std::optional<std::array<Element, kElementCount>> shown_;
     /// A label's text laid out once for as long as its text and font stay: the wipe

@@ -1,6 +1,6 @@
 #include "platform/qt/qt_message_box.h"
 
-#include "platform/qt/qt_timers.h"
+#include "platform/handler_gate.h"
 #include "platform/qt/qt_window_handle.h"
 #include "platform/window.h"
 

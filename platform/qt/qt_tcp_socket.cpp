@@ -1,5 +1,7 @@
 #include "platform/qt/qt_tcp_socket.h"
 
+#include "platform/qt/qt_run_soon.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,8 +10,8 @@
 
 namespace ticker {
 
-QtTcpSocket::QtTcpSocket() {
-    QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] { announceArrivedData(); });
+QtTcpSocket::QtTcpSocket() : GatedCaller(qtRunSoon()) {
+    QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] { dataArrived(); });
     // Errors are not reported: a refused or dropped query is simply tried again later.
     // A server closing after its reply shows up here as RemoteHostClosedError, which is
     // the normal end of a Daytime answer; the reply itself is already kept.
@@ -18,6 +20,8 @@ QtTcpSocket::QtTcpSocket() {
 void QtTcpSocket::close() {
     socket_.abort();
     received_.clear();
+    unannounced_ = false;
+    dropKeptCall();
 }
 
 void QtTcpSocket::setRemoteHost(const std::string& host) {
@@ -42,28 +46,49 @@ void QtTcpSocket::onDataArrival(std::function<void(std::int32_t bytesTotal)> han
 
 std::string QtTcpSocket::getData() {
     takeArrivedData();
+    unannounced_ = false;
     return std::exchange(received_, std::string());
 }
 
-bool QtTcpSocket::takeArrivedData() {
+void QtTcpSocket::takeArrivedData() {
     if (!socket_.isOpen()) {
-        return false;
+        return;
     }
     const QByteArray bytes = socket_.readAll();
-    received_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return !bytes.isEmpty();
+    if (!bytes.isEmpty()) {
+        received_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        unannounced_ = true;
+    }
+}
+
+void QtTcpSocket::dataArrived() {
+    // Taken in at once even when the handler must wait: a server that closes right after
+    // its answer leaves nothing to read later.
+    takeArrivedData();
+    if (unannounced_ && mayCall()) {
+        announceArrivedData();
+    }
+}
+
+void QtTcpSocket::retryKeptCall() {
+    if (mayCall()) {
+        announceArrivedData();
+    }
 }
 
 void QtTcpSocket::announceArrivedData() {
+    takeArrivedData();
     // Data that `getData` took already raises no second event.
-    if (takeArrivedData() && dataArrival_) {
-        const std::size_t waiting = received_.size();
-        const std::size_t limit =
-            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-        // A copy: the handler may set a new handler while it runs.
-        const auto handler = dataArrival_;
-        handler(static_cast<std::int32_t>(waiting < limit ? waiting : limit));
+    if (!unannounced_ || !dataArrival_) {
+        return;
     }
+    unannounced_ = false;
+    const std::size_t waiting = received_.size();
+    const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    // A copy: the handler may set a new handler while it runs.
+    const auto handler = dataArrival_;
+    const HandlerGate::Hold hold;
+    handler(static_cast<std::int32_t>(waiting < limit ? waiting : limit));
 }
 
 } // namespace ticker

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/handler_gate.h"
 #include "platform/tcp_socket.h"
 
 #include <QTcpSocket>
@@ -15,7 +16,10 @@ namespace ticker {
 /// closes right after its reply (the normal end of a Daytime answer) loses nothing.
 /// Failures (refused, unreachable, unknown host, a port outside 0-65535, the server
 /// going away) raise no event; the next `close` and `connect` start over.
-class QtTcpSocket : public TcpSocket {
+/// The data-arrival handler passes the `HandlerGate`: data that arrives while another
+/// handler runs (a download waits, a message box is open) is taken in and announced once,
+/// with everything received meanwhile, after that handler has ended.
+class QtTcpSocket : public TcpSocket, private GatedCaller {
   public:
     QtTcpSocket();
 
@@ -29,14 +33,18 @@ class QtTcpSocket : public TcpSocket {
     std::string getData() override;
 
   private:
-    /// Moves what the socket received into `received_`; true when there was something.
-    bool takeArrivedData();
+    /// Moves what the socket received into `received_`.
+    void takeArrivedData();
+    void dataArrived();
+    void retryKeptCall() override;
     void announceArrivedData();
 
     QTcpSocket socket_;
     std::string host_;
     std::int32_t port_ = 0;
     std::string received_;
+    /// Bytes arrived that no data-arrival event has announced yet.
+    bool unannounced_ = false;
     std::function<void(std::int32_t)> dataArrival_;
 };
 

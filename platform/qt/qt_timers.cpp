@@ -1,103 +1,29 @@
 #include "platform/qt/qt_timers.h"
 
+#include "platform/qt/qt_run_soon.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <functional>
-#include <vector>
 
 namespace ticker {
 
 namespace {
 
-/// A timer whose tick may fall due while the gate is closed: the tick is kept and runs
-/// once, from the event loop, after the gate has opened.
-class GateWaiter {
-  public:
-    virtual ~GateWaiter();
-    /// The gate has opened: run the kept tick soon, from the event loop.
-    void gateOpened();
-
-  protected:
-    /// True when a tick may run now; otherwise the tick is kept for when the gate opens.
-    bool mayTick();
-    /// Forgets a kept tick (the timer was stopped or restarted).
-    void dropKeptTick() { pending_ = false; }
-    /// One tick of the timer.
-    virtual void tick() = 0;
-    /// The object whose event loop runs the kept tick.
-    virtual QObject* context() = 0;
-
-  private:
-    bool pending_ = false;
-};
-
-int gateClosings = 0;
-std::vector<GateWaiter*> waiters;
-
-void closeGate() {
-    ++gateClosings;
-}
-
-void openGate() {
-    if (--gateClosings > 0) {
-        return;
-    }
-    std::vector<GateWaiter*> ready;
-    ready.swap(waiters);
-    for (GateWaiter* waiter : ready) {
-        waiter->gateOpened();
-    }
-}
-
-void wait(GateWaiter* waiter) {
-    if (std::find(waiters.begin(), waiters.end(), waiter) == waiters.end()) {
-        waiters.push_back(waiter);
-    }
-}
-
-void stopWaiting(GateWaiter* waiter) {
-    std::erase(waiters, waiter);
-}
-
-GateWaiter::~GateWaiter() {
-    stopWaiting(this);
-}
-
-void GateWaiter::gateOpened() {
-    QTimer::singleShot(0, context(), [this] {
-        if (pending_) {
-            tick();
-        }
-    });
-}
-
-bool GateWaiter::mayTick() {
-    if (!HandlerGate::isOpen()) {
-        pending_ = true;
-        wait(this);
-        return false;
-    }
-    dropKeptTick();
-    return true;
-}
-
 /// Runs one tick handler with the gate closed.
 template <typename Handler, typename... Args> void runGated(const Handler& handler, Args... args) {
     // A copy: the handler may release the timer that holds it.
     const Handler call = handler;
-    closeGate();
-    struct Reopen {
-        ~Reopen() { openGate(); }
-    } reopen;
+    const HandlerGate::Hold hold;
     call(args...);
 }
 
 /// The classic form timer: an interval and an Enabled switch.
-class QtTimer final : public Timer, private GateWaiter {
+class QtTimer final : public Timer, private GatedCaller {
   public:
-    QtTimer() {
+    QtTimer() : GatedCaller(qtRunSoon()) {
         timer_.setTimerType(Qt::CoarseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
@@ -119,7 +45,7 @@ class QtTimer final : public Timer, private GateWaiter {
             restart();
         } else {
             timer_.stop();
-            dropKeptTick();
+            dropKeptCall();
         }
     }
     bool enabled() const override { return enabled_; }
@@ -130,7 +56,7 @@ class QtTimer final : public Timer, private GateWaiter {
     /// A full interval from now. An interval of 0 or less never ticks, as with the
     /// classic timer, instead of ticking on every pass of the event loop.
     void restart() {
-        dropKeptTick();
+        dropKeptCall();
         if (interval_ > 0) {
             timer_.start(interval_);
         } else {
@@ -138,19 +64,19 @@ class QtTimer final : public Timer, private GateWaiter {
         }
     }
 
-    void tick() override {
+    void retryKeptCall() override { tick(); }
+
+    void tick() {
         if (!enabled_ || interval_ <= 0) {
             return;
         }
-        if (!mayTick()) {
+        if (!mayCall()) {
             return;
         }
         if (handler_) {
             runGated(handler_);
         }
     }
-
-    QObject* context() override { return &timer_; }
 
     QTimer timer_;
     std::int32_t interval_ = 0;
@@ -159,9 +85,9 @@ class QtTimer final : public Timer, private GateWaiter {
 };
 
 /// The animation's millisecond timer: ticks with the time since it was switched on.
-class QtMillisecondTimer final : public MillisecondTimer, private GateWaiter {
+class QtMillisecondTimer final : public MillisecondTimer, private GatedCaller {
   public:
-    QtMillisecondTimer() {
+    QtMillisecondTimer() : GatedCaller(qtRunSoon()) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
 
@@ -174,7 +100,7 @@ class QtMillisecondTimer final : public MillisecondTimer, private GateWaiter {
             return;
         }
         enabled_ = on;
-        dropKeptTick();
+        dropKeptCall();
         if (!on) {
             timer_.stop();
             return;
@@ -192,11 +118,13 @@ class QtMillisecondTimer final : public MillisecondTimer, private GateWaiter {
     }
 
   private:
-    void tick() override {
+    void retryKeptCall() override { tick(); }
+
+    void tick() {
         if (!enabled_) {
             return;
         }
-        if (!mayTick()) {
+        if (!mayCall()) {
             return;
         }
         if (!periodic_) {
@@ -206,8 +134,6 @@ class QtMillisecondTimer final : public MillisecondTimer, private GateWaiter {
             runGated(handler_, static_cast<std::int32_t>(since_.elapsed()));
         }
     }
-
-    QObject* context() override { return &timer_; }
 
     QTimer timer_;
     QElapsedTimer since_;
@@ -219,17 +145,6 @@ class QtMillisecondTimer final : public MillisecondTimer, private GateWaiter {
 };
 
 } // namespace
-
-HandlerGate::Hold::Hold() {
-    closeGate();
-}
-HandlerGate::Hold::~Hold() {
-    openGate();
-}
-
-bool HandlerGate::isOpen() {
-    return gateClosings == 0;
-}
 
 std::unique_ptr<Timer> QtTimerFactory::createTimer() {
     return std::make_unique<QtTimer>();

@@ -1,7 +1,7 @@
 // The whole program's download and time query against servers that misbehave: each
 // case ends in the stated failure or in a correct extraction, the ticker runs on, and
 // the feed copy keeps the last good feed whenever a fetch fails.
-#include "platform/qt/curl_http_fetch.h"
+#include "platform/qt/qt_http_fetch.h"
 #include "platform/qt/qt_tcp_socket.h"
 #include "platform/qt/qt_timers.h"
 #include "schedule/schedule.h"
@@ -82,7 +82,7 @@ TEST(HostileFeedServer, EveryCaseEndsInTheStatedFailureOrACorrectExtraction) {
     for (const FeedCase& c : feedCases()) {
         LocalHttpServer server;
         // Short time-outs keep the slow cases short; the defaults are checked elsewhere.
-        CurlHttpFetch fetch(2000ms, 4000ms);
+        QtHttpFetch fetch(2000ms, 4000ms);
         test::TestTicker t(&fetch, server.url(kFeedPath));
         server.serve(kFeedPath, {.body = rssFeed(test::numberedStories(3, "Good"))});
         t.start();

@@ -76,6 +76,48 @@ TEST_F(QtTcpSocketTest, DataKeptUnreadSurvivesTheServersCloseAndComesOutOnce) {
     EXPECT_EQ(socket.getData(), "");
 }
 
+TEST_F(QtTcpSocketTest, DataArrivingWhileAnotherHandlerRunsIsAnnouncedOnceAfterIt) {
+    const std::string first = kReply.substr(0, 10);
+    const std::string second = kReply.substr(10);
+    LocalDaytimeServer server({.packets = {first, second}, .gap = 100ms});
+    bool insideHandler = false;
+    std::vector<bool> arrivedInside;
+    socket.onDataArrival([&](std::int32_t bytesTotal) {
+        arrivals.push_back(bytesTotal);
+        arrivedInside.push_back(insideHandler);
+    });
+    {
+        // Another handler runs (a download waits) while both packets come and the server
+        // closes: the event loop turns, the data-arrival handler waits.
+        const HandlerGate::Hold otherHandler;
+        insideHandler = true;
+        query(server.port());
+        ASSERT_TRUE(waitFor([&] { return server.closedByPeer() == 1 || server.ended() == 1; }));
+        giveEventsTheirChance();
+        insideHandler = false;
+    }
+    EXPECT_TRUE(arrivals.empty());
+    ASSERT_TRUE(waitFor([&] { return !arrivals.empty(); }));
+    giveEventsTheirChance();
+    EXPECT_EQ(arrivals, std::vector<std::int32_t>{static_cast<std::int32_t>(kReply.size())});
+    EXPECT_EQ(arrivedInside, std::vector<bool>{false});
+    EXPECT_EQ(socket.getData(), kReply);
+}
+
+TEST_F(QtTcpSocketTest, ACloseDropsTheAnnouncementThatWaitedForAnotherHandler) {
+    LocalDaytimeServer server({.packets = {kReply}});
+    {
+        const HandlerGate::Hold otherHandler;
+        query(server.port());
+        ASSERT_TRUE(waitFor([&] { return server.ended() == 1; }));
+        giveEventsTheirChance();
+        socket.close();
+    }
+    giveEventsTheirChance();
+    EXPECT_TRUE(arrivals.empty());
+    EXPECT_EQ(socket.getData(), "");
+}
+
 TEST_F(QtTcpSocketTest, CloseWhenIdleIsHarmless) {
     socket.close();
     socket.close();

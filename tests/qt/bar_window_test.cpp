@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -225,6 +226,39 @@ TEST_F(QtBarWindowTest, RepaintsByItselfWhenTheModelChanged) {
     ASSERT_NE(bar.paintedRevision(), model.revision());
     bar.modelChanged();
     EXPECT_TRUE(waitUntil([&] { return bar.paintedRevision() == model.revision(); }));
+}
+
+/// The areas of the bar's paints.
+class PaintedAreas : public QObject {
+  public:
+    explicit PaintedAreas(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion painted;
+
+  protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+TEST_F(QtBarWindowTest, APaintWhileAHandlerRunsDoesNotStandForTheRepaintItsEndAsksFor) {
+    bar.show();
+    ASSERT_TRUE(waitUntil([&] { return bar.paintedRevision() == model.revision(); }));
+    const PaintedAreas areas(bar);
+    // A handler changes an element, then waits for a download, meanwhile the window system
+    // has one corner of the bar painted again: that paint sees the new model.
+    model.setFill(ElementId::shpHeadline, rgb(9, 9, 9));
+    bar.repaint(0, 0, 1, 1);
+    ASSERT_EQ(bar.paintedRevision(), model.revision());
+    ASSERT_EQ(areas.painted, QRegion(0, 0, 1, 1));
+
+    // The handler ends: the element's whole place is painted.
+    bar.modelChanged();
+    const Element& band = model[ElementId::shpHeadline];
+    const QRect place = QRectF(band.left, band.top, band.width, band.height).toAlignedRect();
+    EXPECT_TRUE(waitUntil([&] { return areas.painted.contains(place); }));
 }
 
 TEST_F(QtBarWindowTest, ToolTipAndPointerFollowTheElementUnderTheMouse) {

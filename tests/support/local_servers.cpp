@@ -4,9 +4,15 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
+#include <random>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,6 +137,44 @@ std::optional<HttpRequest> parseRequestHead(const std::string& head) {
     return request;
 }
 
+template <typename T, void (*Free)(T*)> struct Freer {
+    void operator()(T* p) const { Free(p); }
+};
+using KeyPtr = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY, EVP_PKEY_free>>;
+using CertPtr = std::unique_ptr<X509, Freer<X509, X509_free>>;
+using BioPtr = std::unique_ptr<BIO, Freer<BIO, BIO_free_all>>;
+using ExtensionPtr = std::unique_ptr<X509_EXTENSION, Freer<X509_EXTENSION, X509_EXTENSION_free>>;
+
+[[noreturn]] void tlsFailure(const char* what) {
+    char detail[256] = {};
+    ERR_error_string_n(ERR_get_error(), detail, sizeof detail);
+    throw std::runtime_error(std::string(what) + ": " + detail);
+}
+
+void addExtension(X509* cert, int nid, const std::string& value) {
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+    const ExtensionPtr extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str()));
+    if (!extension || X509_add_ext(cert, extension.get(), -1) != 1) {
+        tlsFailure("cannot add a certificate extension");
+    }
+}
+
+std::string pemOf(const std::function<int(BIO*)>& write) {
+    const BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio || write(bio.get()) != 1) {
+        tlsFailure("cannot write PEM");
+    }
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+BioPtr bioOf(const std::string& pem) {
+    return BioPtr(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+}
+
 bool hasHeader(const HttpReply& reply, const std::string& name) {
     return std::any_of(reply.headers.begin(), reply.headers.end(),
                        [&](const auto& header) { return lowerCase(header.first) == name; });
@@ -154,6 +198,37 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+TlsIdentity makeTlsIdentity(const std::string& subject) {
+    const KeyPtr key(EVP_EC_gen("P-256"));
+    const CertPtr cert(X509_new());
+    if (!key || !cert) {
+        tlsFailure("cannot make a key");
+    }
+    X509_set_version(cert.get(), 2);
+    std::random_device random;
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), static_cast<long>(random() >> 1));
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(subject.c_str()), -1, -1, 0);
+    X509_set_issuer_name(cert.get(), name);
+    in_addr ip{};
+    const bool isAddress = ::inet_pton(AF_INET, subject.c_str(), &ip) == 1;
+    addExtension(cert.get(), NID_subject_alt_name, (isAddress ? "IP:" : "DNS:") + subject);
+    addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
+    if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) {
+        tlsFailure("cannot sign the certificate");
+    }
+    TlsIdentity identity;
+    identity.certificatePem = pemOf([&](BIO* bio) { return PEM_write_bio_X509(bio, cert.get()); });
+    identity.privateKeyPem = pemOf([&](BIO* bio) {
+        return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    });
+    return identity;
+}
+
 // --- LoopbackServer ---------------------------------------------------------------------------
 
 LoopbackServer::LoopbackServer() {
@@ -172,6 +247,21 @@ LoopbackServer::~LoopbackServer() {
     ::close(listener_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
+}
+
+void LoopbackServer::useTls(const TlsIdentity& identity) {
+    std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    const CertPtr cert(
+        PEM_read_bio_X509(bioOf(identity.certificatePem).get(), nullptr, nullptr, nullptr));
+    const KeyPtr key(
+        PEM_read_bio_PrivateKey(bioOf(identity.privateKeyPem).get(), nullptr, nullptr, nullptr));
+    if (!context || !cert || !key || SSL_CTX_use_certificate(context.get(), cert.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(context.get(), key.get()) != 1) {
+        tlsFailure("cannot set up the TLS server");
+    }
+    SSL_CTX_set_mode(context.get(),
+                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    tls_ = std::move(context);
 }
 
 void LoopbackServer::start(std::function<void(Connection&)> serve) {
@@ -228,16 +318,103 @@ void LoopbackServer::acceptLoop() {
 }
 
 void LoopbackServer::serveConnection(int fd) {
-    Connection connection(*this, fd);
-    serve_(connection);
+    {
+        Connection connection(*this, fd);
+        if (!tls_ || connection.acceptTls(tls_.get())) {
+            serve_(connection);
+        }
+    }
     const std::lock_guard lock(mutex_);
     openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
     ::close(fd);
     ++ended_;
 }
 
+LoopbackServer::Connection::~Connection() {
+    if (tls_) {
+        SSL_free(tls_);
+    }
+}
+
+bool LoopbackServer::Connection::acceptTls(SSL_CTX* tls) {
+    tls_ = SSL_new(tls);
+    if (!tls_ || SSL_set_fd(tls_, fd_) != 1) {
+        return false;
+    }
+    // Without blocking, so that waits can end when the server stops.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now() + kRequestTimeout;
+    for (;;) {
+        const int result = SSL_accept(tls_);
+        if (result == 1) {
+            return true;
+        }
+        if (!awaitTls(result, deadline)) {
+            return false;
+        }
+    }
+}
+
+bool LoopbackServer::Connection::awaitTls(int result,
+                                          std::chrono::steady_clock::time_point deadline) {
+    const int error = SSL_get_error(tls_, result);
+    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+        ERR_clear_error();
+        return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        return false;
+    }
+    const short events = error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+    return pollWithWake(fd_, events, server_.wakeRead_, left) > 0;
+}
+
+std::string LoopbackServer::Connection::readTls(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buffer[16 * 1024];
+    for (;;) {
+        const int n = SSL_read(tls_, buffer, sizeof buffer);
+        if (n > 0) {
+            return std::string(buffer, static_cast<std::size_t>(n));
+        }
+        const int error = SSL_get_error(tls_, n);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+            peerClosed_ = true;
+            ERR_clear_error();
+            return {};
+        }
+        if (!awaitTls(n, deadline)) {
+            return {};
+        }
+    }
+}
+
+bool LoopbackServer::Connection::sendTls(const std::string& bytes) {
+    std::size_t sent = 0;
+    const auto noDeadline = std::chrono::steady_clock::now() + 1h;
+    while (sent < bytes.size() && !server_.stopping()) {
+        const int n =
+            SSL_write(tls_, bytes.data() + sent,
+                      static_cast<int>(std::min<std::size_t>(bytes.size() - sent, INT_MAX)));
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (!awaitTls(n, noDeadline)) {
+            return false;
+        }
+    }
+    return sent == bytes.size();
+}
+
 std::string LoopbackServer::Connection::read(std::chrono::milliseconds timeout) {
-    if (peerClosed_ || pollWithWake(fd_, POLLIN, server_.wakeRead_, timeout) <= 0) {
+    if (peerClosed_) {
+        return {};
+    }
+    if (tls_) {
+        return readTls(timeout);
+    }
+    if (pollWithWake(fd_, POLLIN, server_.wakeRead_, timeout) <= 0) {
         return {};
     }
     char buffer[16 * 1024];
@@ -250,6 +427,9 @@ std::string LoopbackServer::Connection::read(std::chrono::milliseconds timeout) 
 }
 
 bool LoopbackServer::Connection::send(const std::string& bytes) {
+    if (tls_) {
+        return sendTls(bytes);
+    }
     std::size_t sent = 0;
     while (sent < bytes.size() && !server_.stopping()) {
         const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -286,6 +466,9 @@ bool LoopbackServer::Connection::awaitPeerClose() {
 }
 
 void LoopbackServer::Connection::finish() {
+    if (tls_) {
+        SSL_shutdown(tls_); // the secure layer's own end of the data
+    }
     ::shutdown(fd_, SHUT_WR);
     const auto deadline = std::chrono::steady_clock::now() + kLingerTimeout;
     while (!peerClosed_ && !server_.stopping() && std::chrono::steady_clock::now() < deadline) {
@@ -302,12 +485,18 @@ LocalHttpServer::LocalHttpServer() {
     start([this](Connection& connection) { answer(connection); });
 }
 
+LocalHttpServer::LocalHttpServer(const TlsIdentity& identity) {
+    useTls(identity);
+    start([this](Connection& connection) { answer(connection); });
+}
+
 LocalHttpServer::~LocalHttpServer() {
     stop();
 }
 
 std::string LocalHttpServer::url(const std::string& target) const {
-    return "http://127.0.0.1:" + std::to_string(port()) + target;
+    return (usesTls() ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port()) +
+           target;
 }
 
 void LocalHttpServer::serve(const std::string& target, HttpReply reply) {

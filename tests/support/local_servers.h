@@ -15,12 +15,24 @@
 #include <utility>
 #include <vector>
 
+struct ssl_ctx_st;
+struct ssl_st;
+
 namespace ticker::test {
 
 /// Waits until `condition` holds, calling `pump` (say, to run an event loop) between
 /// looks. False when `timeout` passed first.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                const std::function<void()>& pump = {});
+
+/// A certificate and its private key in PEM text, made fresh for a test: self-signed, for the
+/// server `subject` (an IP address or a host name), valid from an hour ago for a day. A
+/// client trusts it only when told to.
+struct TlsIdentity {
+    std::string certificatePem;
+    std::string privateKeyPem;
+};
+TlsIdentity makeTlsIdentity(const std::string& subject);
 
 /// A TCP server on 127.0.0.1 with a port of its own, serving every connection on a
 /// thread of its own until the peer goes or the server stops. Stopping (the destructor)
@@ -43,6 +55,11 @@ class LoopbackServer {
     class Connection {
       public:
         Connection(LoopbackServer& server, int fd) : server_(server), fd_(fd) {}
+        ~Connection();
+        Connection(const Connection&) = delete;
+        Connection& operator=(const Connection&) = delete;
+        /// With a secure server: the handshake, before anything else; false when it failed.
+        bool acceptTls(ssl_ctx_st* tls);
         /// Reads what the peer sent and has not been read yet, waiting at most
         /// `timeout`; empty when the peer closed or nothing came.
         std::string read(std::chrono::milliseconds timeout);
@@ -58,8 +75,15 @@ class LoopbackServer {
         void finish();
 
       private:
+        std::string readTls(std::chrono::milliseconds timeout);
+        bool sendTls(const std::string& bytes);
+        /// Waits until the secure layer can go on after `result` of an operation; false when
+        /// it cannot (an error, the peer gone, the time-out or the server stopping).
+        bool awaitTls(int result, std::chrono::steady_clock::time_point deadline);
+
         LoopbackServer& server_;
         int fd_;
+        ssl_st* tls_ = nullptr;
         bool peerClosed_ = false;
     };
 
@@ -68,6 +92,9 @@ class LoopbackServer {
     /// members go.
     void stop();
     ~LoopbackServer();
+    /// Makes every connection a TLS one with `identity`; called before `start`.
+    void useTls(const TlsIdentity& identity);
+    bool usesTls() const { return tls_ != nullptr; }
     /// Starts accepting; `serve` runs for every connection.
     void start(std::function<void(Connection&)> serve);
 
@@ -78,6 +105,7 @@ class LoopbackServer {
     void serveConnection(int fd);
 
     std::function<void(Connection&)> serve_;
+    std::shared_ptr<ssl_ctx_st> tls_;
     int listener_ = -1;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
@@ -129,9 +157,11 @@ struct HttpRequest {
 class LocalHttpServer : public LoopbackServer {
   public:
     LocalHttpServer();
+    /// An HTTPS server that shows `identity`'s certificate.
+    explicit LocalHttpServer(const TlsIdentity& identity);
     ~LocalHttpServer();
 
-    /// "http://127.0.0.1:PORT" followed by `target`.
+    /// "http://127.0.0.1:PORT" (or "https://...") followed by `target`.
     std::string url(const std::string& target) const;
     /// Answers requests for `target` with `reply` from now on.
     void serve(const std::string& target, HttpReply reply);

@@ -1,7 +1,11 @@
-#include "platform/qt/curl_http_fetch.h"
+#include "platform/qt/qt_http_fetch.h"
 
 #include "tests/support/local_servers.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -15,6 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::HttpReply;
 using test::LocalHttpServer;
+using test::makeTlsIdentity;
+using test::TlsIdentity;
 
 /// Every byte value, CR, LF and NUL among them, with a CR LF and a NUL at the end.
 std::string binaryBody() {
@@ -27,12 +33,12 @@ std::string binaryBody() {
     return body + std::string("\r\n\0", 3);
 }
 
-class CurlHttpFetchTest : public ::testing::Test {
+class QtHttpFetchTest : public ::testing::Test {
   protected:
     LocalHttpServer server;
 };
 
-TEST_F(CurlHttpFetchTest, ReturnsTheBodyByteForByteHoweverItIsSent) {
+TEST_F(QtHttpFetchTest, ReturnsTheBodyByteForByteHoweverItIsSent) {
     struct Case {
         const char* how;
         HttpReply reply;
@@ -46,15 +52,15 @@ TEST_F(CurlHttpFetchTest, ReturnsTheBodyByteForByteHoweverItIsSent) {
     };
     for (const Case& c : cases) {
         server.serve("/news/rss.php", c.reply);
-        const FetchResult result = CurlHttpFetch().fetch(server.url("/news/rss.php"));
+        const FetchResult result = QtHttpFetch().fetch(server.url("/news/rss.php"));
         ASSERT_TRUE(result.ok) << c.how << ": " << result.error;
         EXPECT_EQ(result.body, body) << c.how;
     }
 }
 
-TEST_F(CurlHttpFetchTest, SendsAPlainGetNamingTheProgram) {
+TEST_F(QtHttpFetchTest, SendsAPlainGetNamingTheProgram) {
     server.serve("/news/rss.php", {.body = "<rss/>"});
-    ASSERT_TRUE(CurlHttpFetch().fetch(server.url("/news/rss.php")).ok);
+    ASSERT_TRUE(QtHttpFetch().fetch(server.url("/news/rss.php")).ok);
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
@@ -62,7 +68,7 @@ TEST_F(CurlHttpFetchTest, SendsAPlainGetNamingTheProgram) {
     EXPECT_EQ(requests[0].headers.at("user-agent"), "VornicDesktopTicker/1.0");
 }
 
-TEST_F(CurlHttpFetchTest, OnlyA2xxFinalStatusIsASuccess) {
+TEST_F(QtHttpFetchTest, OnlyA2xxFinalStatusIsASuccess) {
     struct Case {
         int status;
         bool ok;
@@ -71,7 +77,7 @@ TEST_F(CurlHttpFetchTest, OnlyA2xxFinalStatusIsASuccess) {
                           {403, false}, {404, false}, {500, false}, {503, false}};
     for (const Case& c : cases) {
         server.serve("/feed", {.status = c.status, .body = c.status == 204 ? "" : "page"});
-        const FetchResult result = CurlHttpFetch().fetch(server.url("/feed"));
+        const FetchResult result = QtHttpFetch().fetch(server.url("/feed"));
         EXPECT_EQ(result.ok, c.ok) << c.status;
         if (!c.ok) {
             EXPECT_NE(result.error.find(std::to_string(c.status)), std::string::npos)
@@ -81,7 +87,7 @@ TEST_F(CurlHttpFetchTest, OnlyA2xxFinalStatusIsASuccess) {
     }
 }
 
-TEST_F(CurlHttpFetchTest, FollowsUpToTenRedirectsAndNoMore) {
+TEST_F(QtHttpFetchTest, FollowsUpToTenRedirectsAndNoMore) {
     // /hop0 -> /hop1 -> ... -> /hopN -> /feed, with every kind of redirect on the way.
     const int kinds[] = {301, 302, 303, 307, 308};
     for (int hop = 0; hop < 11; ++hop) {
@@ -90,39 +96,39 @@ TEST_F(CurlHttpFetchTest, FollowsUpToTenRedirectsAndNoMore) {
     }
     server.serve("/feed", {.body = "the feed"});
 
-    const FetchResult tenHops = CurlHttpFetch().fetch(server.url("/hop1"));
+    const FetchResult tenHops = QtHttpFetch().fetch(server.url("/hop1"));
     ASSERT_TRUE(tenHops.ok) << tenHops.error;
     EXPECT_EQ(tenHops.body, "the feed");
 
-    const FetchResult elevenHops = CurlHttpFetch().fetch(server.url("/hop0"));
+    const FetchResult elevenHops = QtHttpFetch().fetch(server.url("/hop0"));
     EXPECT_FALSE(elevenHops.ok);
     EXPECT_NE(elevenHops.error.find("redirects"), std::string::npos) << elevenHops.error;
 }
 
-TEST_F(CurlHttpFetchTest, ARedirectLoopFailsAfterABoundedNumberOfRequests) {
+TEST_F(QtHttpFetchTest, ARedirectLoopFailsAfterABoundedNumberOfRequests) {
     server.redirect("/a", "/b");
     server.redirect("/b", server.url("/a"));
-    const FetchResult result = CurlHttpFetch().fetch(server.url("/a"));
+    const FetchResult result = QtHttpFetch().fetch(server.url("/a"));
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("redirects"), std::string::npos) << result.error;
     EXPECT_LE(server.requests().size(), 11u);
 }
 
-TEST_F(CurlHttpFetchTest, FetchesOnlyHttpAndHttpsAddressesAlsoAfterARedirect) {
+TEST_F(QtHttpFetchTest, FetchesOnlyHttpAndHttpsAddressesAlsoAfterARedirect) {
     const std::string local = "file:///etc/hostname";
     server.redirect("/to-file", local);
     server.redirect("/to-ftp", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/feed");
     const std::string addresses[] = {local, "", "no address", server.url("/to-file"),
                                      server.url("/to-ftp")};
     for (const std::string& address : addresses) {
-        const FetchResult result = CurlHttpFetch().fetch(address);
+        const FetchResult result = QtHttpFetch().fetch(address);
         EXPECT_FALSE(result.ok) << address;
         EXPECT_TRUE(result.body.empty()) << address;
         EXPECT_FALSE(result.error.empty()) << address;
     }
 }
 
-TEST_F(CurlHttpFetchTest, ABodyOverTheLimitFailsWhetherAnnouncedOrNot) {
+TEST_F(QtHttpFetchTest, ABodyOverTheLimitFailsWhetherAnnouncedOrNot) {
     struct Case {
         std::size_t bytes;
         bool contentLength;
@@ -136,7 +142,7 @@ TEST_F(CurlHttpFetchTest, ABodyOverTheLimitFailsWhetherAnnouncedOrNot) {
     for (const Case& c : cases) {
         server.serve("/feed",
                      {.body = std::string(c.bytes, 'x'), .contentLength = c.contentLength});
-        const FetchResult result = CurlHttpFetch(5s, 15s, 1000).fetch(server.url("/feed"));
+        const FetchResult result = QtHttpFetch(5s, 15s, 1000).fetch(server.url("/feed"));
         EXPECT_EQ(result.ok, c.ok) << c.bytes << (c.contentLength ? " announced" : " unannounced");
         if (c.ok) {
             EXPECT_EQ(result.body.size(), c.bytes);
@@ -147,7 +153,7 @@ TEST_F(CurlHttpFetchTest, ABodyOverTheLimitFailsWhetherAnnouncedOrNot) {
     }
 }
 
-TEST_F(CurlHttpFetchTest, TheDefaultLimitIsSixteenMebibytes) {
+TEST_F(QtHttpFetchTest, TheDefaultLimitIsSixteenMebibytes) {
     constexpr std::size_t kMiB = 1024 * 1024;
     const std::string piece(64 * 1024, 'n');
     server.serve("/exact", {.body = piece, .repeat = 16 * kMiB / piece.size()});
@@ -155,19 +161,19 @@ TEST_F(CurlHttpFetchTest, TheDefaultLimitIsSixteenMebibytes) {
                            .body = piece,
                            .repeat = 16 * kMiB / piece.size() + 1});
 
-    const FetchResult exact = CurlHttpFetch().fetch(server.url("/exact"));
+    const FetchResult exact = QtHttpFetch().fetch(server.url("/exact"));
     ASSERT_TRUE(exact.ok) << exact.error;
     EXPECT_EQ(exact.body.size(), 16 * kMiB);
-    const FetchResult over = CurlHttpFetch().fetch(server.url("/over"));
+    const FetchResult over = QtHttpFetch().fetch(server.url("/over"));
     EXPECT_FALSE(over.ok);
     EXPECT_NE(over.error.find("larger than 16777216 bytes"), std::string::npos) << over.error;
 }
 
-TEST_F(CurlHttpFetchTest, AnEndlessBodyIsCutOffAtTheLimitNotReadToItsEnd) {
+TEST_F(QtHttpFetchTest, AnEndlessBodyIsCutOffAtTheLimitNotReadToItsEnd) {
     // 200 MB without a length; the fetch must stop taking it right after 64 KiB.
     const std::string piece(64 * 1024, 'z');
     server.serve("/endless", {.body = piece, .repeat = 3200, .contentLength = false});
-    const FetchResult result = CurlHttpFetch(5s, 15s, 64 * 1024).fetch(server.url("/endless"));
+    const FetchResult result = QtHttpFetch(5s, 15s, 64 * 1024).fetch(server.url("/endless"));
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("larger than"), std::string::npos) << result.error;
     ASSERT_TRUE(test::waitUntil([&] { return server.ended() == 1; }, 10s));
@@ -175,27 +181,123 @@ TEST_F(CurlHttpFetchTest, AnEndlessBodyIsCutOffAtTheLimitNotReadToItsEnd) {
     EXPECT_LT(server.bodyBytesSent(), 40u * 1024 * 1024);
 }
 
-TEST_F(CurlHttpFetchTest, GivesUpAtTheTotalTimeOutOnASilentOrCrawlingServer) {
+TEST_F(QtHttpFetchTest, GivesUpAtTheTotalTimeOutOnASilentOrCrawlingServer) {
     server.serve("/silent", {.silent = true});
     server.serve("/crawl", {.body = std::string(200, 'c'), .dripBytes = 1, .dripPause = 50ms});
     for (const char* target : {"/silent", "/crawl"}) {
-        const FetchResult result = CurlHttpFetch(5s, 300ms).fetch(server.url(target));
+        const FetchResult result = QtHttpFetch(5s, 300ms).fetch(server.url(target));
         EXPECT_FALSE(result.ok) << target;
         EXPECT_NE(result.error.find("timed out waiting for the server"), std::string::npos)
             << result.error;
     }
 }
 
-TEST_F(CurlHttpFetchTest, ABodyCutShortByTheServerFails) {
+TEST_F(QtHttpFetchTest, ABodyCutShortByTheServerFails) {
     server.serve("/cut", {.body = std::string(5000, 'b'), .closeAfterBodyBytes = 1000});
-    const FetchResult result = CurlHttpFetch().fetch(server.url("/cut"));
+    const FetchResult result = QtHttpFetch().fetch(server.url("/cut"));
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("before the whole body"), std::string::npos) << result.error;
 }
 
-TEST(CurlHttpFetch, ARefusedConnectionFails) {
+/// Trusts `identity`'s certificate for secure connections, as a certificate from a known
+/// authority would be, while it lives.
+class TrustedCertificate {
+  public:
+    explicit TrustedCertificate(const TlsIdentity& identity)
+        : before_(QSslConfiguration::defaultConfiguration()) {
+        QSslConfiguration trusting = before_;
+        trusting.addCaCertificates(QSslCertificate::fromData(
+            QByteArray::fromStdString(identity.certificatePem), QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(before_); }
+    TrustedCertificate(const TrustedCertificate&) = delete;
+    TrustedCertificate& operator=(const TrustedCertificate&) = delete;
+
+  private:
+    QSslConfiguration before_;
+};
+
+TEST(QtHttpFetchSecure, FetchesOverHttpsFromAServerWithATrustedCertificate) {
+    const TlsIdentity identity = makeTlsIdentity("127.0.0.1");
+    const TrustedCertificate trusted(identity);
+    LocalHttpServer secure(identity);
+    LocalHttpServer plain;
+    const std::string body = binaryBody();
+    secure.serve("/news/rss.php", {.body = body, .dripBytes = 997, .dripPause = 1ms});
+    secure.redirect("/to-plain", plain.url("/news/rss.php"));
+    plain.serve("/news/rss.php", {.body = "plain feed"});
+    plain.redirect("/to-secure", secure.url("/news/rss.php"));
+
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"https", secure.url("/news/rss.php"), body},
+        {"redirected from http to https", plain.url("/to-secure"), body},
+        {"redirected from https to http", secure.url("/to-plain"), "plain feed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FetchResult result = QtHttpFetch().fetch(c.url);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.body, c.body);
+    }
+    const auto requests = secure.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].headers.at("user-agent"), "VornicDesktopTicker/1.0");
+}
+
+TEST(QtHttpFetchSecure, RefusesAServerWhoseCertificateIsNotTrustedForItsName) {
+    const TlsIdentity ours = makeTlsIdentity("127.0.0.1");
+    const TlsIdentity elsewhere = makeTlsIdentity("elsewhere.test");
+    const TrustedCertificate trustedElsewhere(elsewhere);
+    struct Case {
+        const char* name;
+        const TlsIdentity& identity;
+    };
+    const Case cases[] = {
+        {"a certificate nobody vouches for", ours},
+        {"a trusted certificate for another server", elsewhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server(c.identity);
+        server.serve("/news/rss.php", {.body = "<rss/>"});
+        const FetchResult result = QtHttpFetch().fetch(server.url("/news/rss.php"));
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.body.empty());
+        EXPECT_NE(result.error.find("the secure connection failed"), std::string::npos)
+            << result.error;
+        EXPECT_TRUE(server.requests().empty()) << "nothing was asked of an unverified server";
+    }
+}
+
+/// Runs this test program again to fetch `url` in a fresh process; what it says.
+std::string fetchInAFreshProcess(const std::string& url) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--fetch-and-tell-tls"), QString::fromStdString(url)});
+    EXPECT_TRUE(child.waitForFinished(30000));
+    return child.readAllStandardOutput().trimmed().toStdString();
+}
+
+TEST(QtHttpFetchSecure, TheTlsBackEndLoadsOnlyForAnHttpsAddress) {
+    LocalHttpServer plain;
+    plain.serve("/news/rss.php", {.body = "<rss/>"});
+    EXPECT_EQ(fetchInAFreshProcess(plain.url("/news/rss.php")), "ok; no TLS back-end");
+
+    const TlsIdentity identity = makeTlsIdentity("127.0.0.1");
+    LocalHttpServer secure(identity);
+    // Untrusted in the child, so the fetch fails, but only after the back-end was loaded.
+    EXPECT_EQ(fetchInAFreshProcess(secure.url("/news/rss.php")), "failed; TLS back-end loaded");
+}
+
+TEST(QtHttpFetch, ARefusedConnectionFails) {
     const std::string url = "http://127.0.0.1:" + std::to_string(test::refusedPort()) + "/feed";
-    const FetchResult result = CurlHttpFetch().fetch(url);
+    const FetchResult result = QtHttpFetch().fetch(url);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("could not connect"), std::string::npos) << result.error;
 }
@@ -235,10 +337,10 @@ class FullListener {
     std::vector<int> clients_;
 };
 
-TEST(CurlHttpFetch, GivesUpAtTheConnectTimeOutWhenNoConnectionComesAbout) {
+TEST(QtHttpFetch, GivesUpAtTheConnectTimeOutWhenNoConnectionComesAbout) {
     FullListener full;
     const std::string url = "http://127.0.0.1:" + std::to_string(full.port()) + "/feed";
-    const FetchResult result = CurlHttpFetch(300ms, 30s).fetch(url);
+    const FetchResult result = QtHttpFetch(300ms, 30s).fetch(url);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("timed out connecting"), std::string::npos) << result.error;
 }

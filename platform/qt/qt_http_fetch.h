@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/http_fetch.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace ticker {
+
+/// The feed download over Qt Network: a GET that follows redirects (at most
+/// `kMaxRedirects`, to http and https addresses only), treats any final status outside
+/// 200-299 as a failure and gives up at the connect time-out (per connection, name look-up
+/// and secure handshake included), at the total time-out (redirects included) or as soon as
+/// the body would grow past the size limit; an announced length over the limit is refused
+/// before the body is read. The body comes back byte for byte (no compression is asked for).
+///
+/// The call returns only when the download is over, as the program expects. Meanwhile a
+/// local event loop keeps the windows painted and answers the window system (exposes, the
+/// window manager's pings); the program's timer and socket handlers wait behind the
+/// `HandlerGate`, and clicks, keys and close requests wait in Qt's queue. All of them run
+/// right after the download, a close request included: it ends the program then. Runs on
+/// the user-interface thread, under a `QCoreApplication`.
+class QtHttpFetch : public HttpFetch {
+  public:
+    static constexpr std::chrono::milliseconds kDefaultConnectTimeout{5000};
+    static constexpr std::chrono::milliseconds kDefaultTotalTimeout{15000};
+    static constexpr std::size_t kDefaultMaxBodyBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxRedirects = 10;
+    static constexpr const char* kUserAgent = "VornicDesktopTicker/1.0";
+
+    explicit QtHttpFetch(std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout,
+                         std::chrono::milliseconds totalTimeout = kDefaultTotalTimeout,
+                         std::size_t maxBodyBytes = kDefaultMaxBodyBytes);
+    ~QtHttpFetch() override;
+
+    FetchResult fetch(const std::string& url) override;
+
+  private:
+    std::chrono::milliseconds connectTimeout_;
+    std::chrono::milliseconds totalTimeout_;
+    std::size_t maxBodyBytes_;
+    /// Made on the first fetch.
+    std::unique_ptr<QNetworkAccessManager> network_;
+};
+
+} // namespace ticker

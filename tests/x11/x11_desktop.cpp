@@ -1,0 +1,187 @@
+#include "tests/x11/x11_desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ticker::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Runs a program with `args` and waits for it; its exit status, or -1 when it did not run.
+int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+PrivateXServer::PrivateXServer(int width, int height) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
+    // Xvfb writes its display number to this descriptor once it takes connections.
+    const std::string fd = std::to_string(ready[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
+                                     "0",    screen,       "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The write end must reach Xvfb: a copy of it without close-on-exec, under its own number.
+    posix_spawn_file_actions_adddup2(&actions, ready[1], ready[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    if (spawned != 0) {
+        ::close(ready[0]);
+        throw std::runtime_error("cannot start Xvfb");
+    }
+    std::string number;
+    pollfd wait{ready[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&wait, 1, 10000) > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    ::close(ready[0]);
+    if (number.empty()) {
+        throw std::runtime_error("Xvfb did not start");
+    }
+    display_ = ":" + number;
+    if (const char* old = std::getenv("DISPLAY")) {
+        oldDisplay_ = old;
+    }
+    ::setenv("DISPLAY", display_.c_str(), 1);
+}
+
+PrivateXServer::~PrivateXServer() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (oldDisplay_) {
+        ::setenv("DISPLAY", oldDisplay_->c_str(), 1);
+    } else {
+        ::unsetenv("DISPLAY");
+    }
+}
+
+OtherClient::OtherClient() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) {
+        throw std::runtime_error("cannot open the X display");
+    }
+}
+
+OtherClient::~OtherClient() {
+    if (cover_) {
+        XDestroyWindow(display_, cover_);
+    }
+    XCloseDisplay(display_);
+}
+
+void OtherClient::cover(const ScreenArea& area, std::uint32_t rgb) {
+    if (!cover_) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = rgb;
+        cover_ = XCreateWindow(display_, DefaultRootWindow(display_), area.x, area.y,
+                               static_cast<unsigned>(area.width),
+                               static_cast<unsigned>(area.height), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    }
+    XMoveResizeWindow(display_, cover_, area.x, area.y, static_cast<unsigned>(area.width),
+                      static_cast<unsigned>(area.height));
+    XMapRaised(display_, cover_);
+    XSync(display_, False);
+}
+
+void OtherClient::uncover() {
+    if (cover_) {
+        XUnmapWindow(display_, cover_);
+        XSync(display_, False);
+    }
+}
+
+std::vector<std::uint32_t> OtherClient::pixels(const ScreenArea& area) {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                              AllPlanes, ZPixmap);
+    std::vector<std::uint32_t> result;
+    if (!image) {
+        return result;
+    }
+    result.reserve(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            result.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffff);
+        }
+    }
+    XDestroyImage(image);
+    return result;
+}
+
+std::optional<std::chrono::microseconds>
+OtherClient::waitForPixels(const ScreenArea& area, const std::vector<std::uint32_t>& expected,
+                           std::chrono::milliseconds timeout) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (pixels(area) == expected) {
+            return std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - start);
+        }
+        if (std::chrono::steady_clock::now() - start > timeout) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+void OtherClient::askToClose(unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+void clickAt(int x, int y) {
+    if (run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) != 0) {
+        throw std::runtime_error("xdotool could not click");
+    }
+}
+
+} // namespace ticker::test
