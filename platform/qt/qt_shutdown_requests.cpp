@@ -1,5 +1,7 @@
 #include "platform/qt/qt_shutdown_requests.h"
 
+#include "platform/qt/qt_run_soon.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -36,7 +38,7 @@ extern "C" void onSignal(int number) {
 } // namespace
 
 QtShutdownRequests::QtShutdownRequests(std::function<void()> request)
-    : request_(std::move(request)) {
+    : GatedCaller(qtRunSoon()), request_(std::move(request)) {
     live = this;
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) == 0) {
         signalPipe = pipe_[1];
@@ -84,7 +86,15 @@ void QtShutdownRequests::readSignal() {
     unsigned char numbers[16];
     while (::read(pipe_[0], numbers, sizeof numbers) > 0) {
     }
-    request_();
+    if (mayCall()) {
+        request_();
+    }
+}
+
+void QtShutdownRequests::retryKeptCall() {
+    if (mayCall()) {
+        request_();
+    }
 }
 
 void QtShutdownRequests::atExit() {

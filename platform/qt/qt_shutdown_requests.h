@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/handler_gate.h"
+
 #include <QObject>
 
 #include <functional>
@@ -13,13 +15,14 @@ namespace ticker {
 /// the user-interface thread, so that each runs the same shut-down as the close button:
 /// - SIGTERM (`kill`), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal or the
 ///   session going away): the signal handler only writes the signal's number into a
-///   pipe; a socket notifier reads it from the event loop;
+///   pipe; a socket notifier reads it from the event loop, and the request waits at the
+///   handler gate while another handler runs;
 /// - the application being told to quit (the session manager's end of the session);
 /// - the connection to the display breaking: Qt then ends the process with `exit`, and
 ///   an exit handler makes the request first (`displayLost()` is true from then on, and
 ///   nothing may wait for the display's events any more).
 /// One object at a time; its destruction restores the signals' default handling.
-class QtShutdownRequests : public QObject {
+class QtShutdownRequests : public QObject, private GatedCaller {
   public:
     explicit QtShutdownRequests(std::function<void()> request);
     ~QtShutdownRequests() override;
@@ -31,6 +34,7 @@ class QtShutdownRequests : public QObject {
 
   private:
     void readSignal();
+    void retryKeptCall() override;
     static void atExit();
 
     std::function<void()> request_;

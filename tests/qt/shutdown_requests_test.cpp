@@ -23,6 +23,17 @@ TEST(ShutdownRequests, EachEndingSignalIsOneRequestFromTheEventLoop) {
     }
 }
 
+TEST(ShutdownRequests, ASignalWaitsWhileAHandlerRuns) {
+    int requests = 0;
+    const QtShutdownRequests shutdown([&] { ++requests; });
+    {
+        const HandlerGate::Hold handlerRuns;
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        EXPECT_FALSE(test::waitUntil([&] { return requests > 0; }, 200));
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return requests == 1; }));
+}
+
 TEST(ShutdownRequests, TheApplicationQuittingIsARequest) {
     int requests = 0;
     const QtShutdownRequests shutdown([&] { ++requests; });
