@@ -1,7 +1,7 @@
 #include "platform/qt/qt_app_services.h"
 
-#include "platform/window.h"
 #include "platform/qt/qt_shutdown_requests.h"
+#include "platform/window.h"
 
 #include <QCoreApplication>
 #include <QDir>

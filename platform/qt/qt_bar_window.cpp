@@ -1,11 +1,13 @@
 #include "platform/qt/qt_bar_window.h"
+#include "platform/product.h"
+#include "platform/qt/qt_conversions.h"
 
 #include <cstring>
 
-#include "platform/window.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
 #include "platform/qt/qt_run_soon.h"
+#include "platform/window.h"
 #include "window/bar_model.h"
 
 #include <QCloseEvent>
@@ -27,18 +29,6 @@ namespace {
 
 constexpr int kHandHotSpotX = 5;
 constexpr int kHandHotSpotY = 0;
-
-QColor qColour(Colour c) {
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
-
-QString decode(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-int toPixels(std::int32_t twips) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-}
 
 QRectF rectOf(const Element& e) {
     return QRectF(e.left, e.top, e.width, e.height);
@@ -214,12 +204,12 @@ QtBarWindow::QtBarWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), GatedCaller(qtRunSoon()) {
     registerProgramResources();
     hand_ = QCursor(QPixmap(QStringLiteral(":/pointer/hand")), kHandHotSpotX, kHandHotSpotY);
-    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    setWindowTitle(qText(kAppTitle));
     QIcon icon;
     icon.addFile(QStringLiteral(":/icon/16"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icon/32"), QSize(32, 32));
     setWindowIcon(icon);
-    setAccessibleName(QString::fromLatin1(kApplicationTitle));
+    setAccessibleName(qText(kAppTitle));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -271,8 +261,8 @@ std::int32_t QtBarWindow::height() const {
 
 void QtBarWindow::move(std::int32_t left, std::int32_t top, std::int32_t width,
                        std::int32_t height) {
-    setGeometry(toPixels(left), toPixels(top), std::max(toPixels(width), 1),
-                std::max(toPixels(height), 1));
+    setGeometry(pixelsOfTwips(left), pixelsOfTwips(top), std::max(pixelsOfTwips(width), 1),
+                std::max(pixelsOfTwips(height), 1));
 }
 
 WindowState QtBarWindow::windowState() const {
@@ -303,11 +293,11 @@ void QtBarWindow::setWindowState(WindowState state) {
 }
 
 std::string QtBarWindow::caption() const {
-    return windowTitle().toLocal8Bit().toStdString();
+    return programText(windowTitle());
 }
 
 void QtBarWindow::setCaption(const std::string& caption) {
-    setWindowTitle(decode(caption));
+    setWindowTitle(qText(caption));
 }
 
 void QtBarWindow::setMousePointer(MousePointer pointer) {
@@ -386,7 +376,7 @@ QString QtBarWindow::toolTipAt(QPointF position) const {
         return {};
     }
     const auto hit = model_->hitTest(position.x(), position.y());
-    return hit ? decode((*model_)[*hit].toolTip) : QString();
+    return hit ? qText((*model_)[*hit].toolTip) : QString();
 }
 
 QCursor QtBarWindow::cursorAt(QPointF position) const {
@@ -411,7 +401,7 @@ QString QtBarWindow::accessibleText() const {
     }
     QStringList parts;
     for (const ElementId label : {ElementId::lblHeadline, ElementId::lblDescription}) {
-        const QString text = decode(labelText((*model_)[label].caption));
+        const QString text = qText(labelText((*model_)[label].caption));
         if (!text.isEmpty()) {
             parts.append(text);
         }
@@ -492,7 +482,7 @@ void QtBarWindow::paintEvent(QPaintEvent* /*event*/) {
                 text.spec = e.font;
                 text.dpi = dpi;
                 text.font = makeFont(e.font, dpi);
-                text.text = QStaticText(decode(labelText(e.caption)));
+                text.text = QStaticText(qText(labelText(e.caption)));
                 text.text.setTextFormat(Qt::PlainText);
                 text.text.setPerformanceHint(QStaticText::AggressiveCaching);
                 text.text.prepare(QTransform(), text.font);

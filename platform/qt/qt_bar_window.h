@@ -21,14 +21,14 @@ class QEventLoop;
 
 namespace ticker {
 
-/// The classic virtual-key number of a Qt key (F1 = 112, "A" = 65, Enter = 13 ...);
+/// The Windows virtual-key code of a Qt key (VK_F1 = 112, "A" = 65, VK_RETURN = 13 ...);
 /// 0 for a key that has none. Keys of the numeric keypad have their own numbers.
 std::int16_t virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
 
-/// The classic shift state of Qt's modifiers: Shift 1, Ctrl 2, Alt 4.
+/// The shift mask of a form's key and mouse events for Qt's modifiers: Shift 1, Ctrl 2, Alt 4.
 std::int16_t shiftState(Qt::KeyboardModifiers modifiers);
 
-/// The classic button number of Qt's mouse buttons: left 1, right 2, middle 4,
+/// The button mask of a form's mouse events for Qt's buttons: left 1, right 2, middle 4,
 /// added up for several.
 std::int16_t mouseButtons(Qt::MouseButtons buttons);
 

@@ -1,4 +1,6 @@
 #include "platform/qt/qt_message_box.h"
+#include "platform/product.h"
+#include "platform/qt/qt_conversions.h"
 
 #include "platform/handler_gate.h"
 #include "platform/qt/qt_window_handle.h"
@@ -25,8 +27,9 @@ QMessageBox::Icon iconOf(std::int32_t style) {
     }
 }
 
+/// A message with CR LF line ends, as Qt shows it.
 QString decode(const std::string& bytes) {
-    QString text = QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString text = qText(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text;
 }
@@ -37,7 +40,7 @@ MessageBoxLook messageBoxLook(const std::string& text, const std::string& title,
                               std::int32_t style) {
     MessageBoxLook look;
     look.text = decode(text);
-    look.title = title.empty() ? QString::fromLatin1(kApplicationTitle) : decode(title);
+    look.title = title.empty() ? qText(kAppTitle) : qText(title);
     look.icon = iconOf(style);
     return look;
 }

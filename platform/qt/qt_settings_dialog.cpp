@@ -1,8 +1,9 @@
 #include "platform/qt/qt_settings_dialog.h"
+#include "platform/qt/qt_conversions.h"
 
-#include "platform/window.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
+#include "platform/window.h"
 #include "settings/settings_dialog_model.h"
 
 #include <QAction>
@@ -44,23 +45,7 @@ constexpr std::int16_t kDelete = 127;
 /// What the system's code-page conversion gives for a character it cannot hold.
 constexpr std::int16_t kUnmappable = '?';
 
-QColor qColour(Colour c) {
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
-
-QString decode(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string encode(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
-
-int toPixels(double twips) {
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
-
-/// One character a key press types: its classic code and the text it stands for.
+/// One character a key press types: its character code and the text it stands for.
 struct TypedCharacter {
     std::int16_t code;
     QString text;
@@ -205,7 +190,7 @@ class TimeBox final : public QLineEdit {
         setAttribute(Qt::WA_InputMethodEnabled, false);
         connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
             if (SettingsDialogEvents* events = window_.events()) {
-                events->textEdited(index_, encode(text));
+                events->textEdited(index_, programText(text));
             }
         });
     }
@@ -279,7 +264,7 @@ class TimeBox final : public QLineEdit {
         SettingsDialogEvents* events = window_.events();
         const QMimeData* data = event->mimeData();
         if (events && data && data->hasText() &&
-            events->acceptPaste(index_, encode(data->text()))) {
+            events->acceptPaste(index_, programText(data->text()))) {
             QLineEdit::dropEvent(event);
             return;
         }
@@ -321,7 +306,7 @@ class TimeBox final : public QLineEdit {
 
     void pasteChecked(const QString& text) {
         SettingsDialogEvents* events = window_.events();
-        if (!events || isReadOnly() || !events->acceptPaste(index_, encode(text))) {
+        if (!events || isReadOnly() || !events->acceptPaste(index_, programText(text))) {
             return;
         }
         insert(text); // at most `maxLength` characters in all
@@ -383,7 +368,7 @@ QtSettingsDialogWindow::QtSettingsDialogWindow(const SettingsDialogModel& model,
       model_(&model), events_(&events) {
     registerProgramResources();
     hand_ = QCursor(QPixmap(QStringLiteral(":/pointer/hand")), kHandHotSpotX, kHandHotSpotY);
-    setFixedSize(toPixels(kDialogInnerWidth), toPixels(kDialogInnerHeight));
+    setFixedSize(pixelsOfTwips(kDialogInnerWidth), pixelsOfTwips(kDialogInnerHeight));
     setAutoFillBackground(true);
     for (std::size_t i = 0; i < dlg::kCount; ++i) {
         controls_[i] = makeControl(i);
@@ -439,7 +424,7 @@ void QtSettingsDialogWindow::refresh() {
     if (!model_) {
         return;
     }
-    setWindowTitle(decode(model_->caption));
+    setWindowTitle(qText(model_->caption));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, qColour(model_->background));
     setPalette(palette);
@@ -451,9 +436,10 @@ void QtSettingsDialogWindow::refresh() {
 }
 
 void QtSettingsDialogWindow::refreshControl(const DialogControl& c, QWidget& w) {
-    const int left = toPixels(c.left);
-    const int top = toPixels(c.top);
-    w.setGeometry(left, top, toPixels(c.left + c.width) - left, toPixels(c.top + c.height) - top);
+    const int left = pixelsOfTwips(c.left);
+    const int top = pixelsOfTwips(c.top);
+    w.setGeometry(left, top, pixelsOfTwips(c.left + c.width) - left,
+                  pixelsOfTwips(c.top + c.height) - top);
     w.setFont(makeFont(c.font, fontDpiOf(w)));
     w.setFocusPolicy(c.tabIndex >= 0 ? Qt::StrongFocus : Qt::NoFocus);
     if (c.handPointer) {
@@ -461,7 +447,7 @@ void QtSettingsDialogWindow::refreshControl(const DialogControl& c, QWidget& w) 
     } else {
         w.unsetCursor();
     }
-    const QString text = decode(c.text);
+    const QString text = qText(c.text);
     QPalette palette = w.palette();
     switch (c.kind) {
     case DialogControlKind::Label: {
@@ -537,7 +523,7 @@ QString QtSettingsDialogWindow::rowLabelText(std::size_t index) const {
             nearest = &other;
         }
     }
-    return nearest ? decode(nearest->text) : QString();
+    return nearest ? qText(nearest->text) : QString();
 }
 
 QWidget* QtSettingsDialogWindow::firstInTabOrder() const {

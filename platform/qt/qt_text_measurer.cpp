@@ -1,6 +1,7 @@
 #include "platform/qt/qt_text_measurer.h"
 
 #include "platform/qt/fonts.h"
+#include "platform/qt/qt_conversions.h"
 
 #include <QFontMetricsF>
 
@@ -8,8 +9,7 @@ namespace ticker {
 
 TextExtent QtTextMeasurer::measure(const std::string& text, const FontSpec& font) {
     const QFontMetricsF metrics(makeFont(font, defaultFontDpi()));
-    const QString shown = QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-    return {metrics.horizontalAdvance(shown), metrics.height()};
+    return {metrics.horizontalAdvance(qText(text)), metrics.height()};
 }
 
 } // namespace ticker

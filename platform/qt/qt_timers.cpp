@@ -20,7 +20,7 @@ template <typename Handler, typename... Args> void runGated(const Handler& handl
     call(args...);
 }
 
-/// The classic form timer: an interval and an Enabled switch.
+/// A form's timer control: an interval and an Enabled switch.
 class QtTimer final : public Timer, private GatedCaller {
   public:
     QtTimer() : GatedCaller(qtRunSoon()) {
@@ -53,8 +53,8 @@ class QtTimer final : public Timer, private GatedCaller {
     void onTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
 
   private:
-    /// A full interval from now. An interval of 0 or less never ticks, as with the
-    /// classic timer, instead of ticking on every pass of the event loop.
+    /// A full interval from now. An interval of 0 or less never ticks, as with a form's
+    /// timer control, instead of ticking on every pass of the event loop.
     void restart() {
         dropKeptCall();
         if (interval_ > 0) {

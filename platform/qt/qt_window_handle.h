@@ -4,10 +4,6 @@ class QWidget;
 
 namespace ticker {
 
-/// The program's own title: the bar's title at start and the title of a message
-/// box that has none.
-inline constexpr const char* kApplicationTitle = "Vornic Desktop Ticker";
-
 /// Implemented by the program's Qt windows, so that a platform service handed a
 /// `WindowBase*` can reach the widget behind it (to parent a message box to it).
 class QtWindowHandle {

@@ -1,5 +1,7 @@
 #include "platform/qt/sdl_sound_library.h"
 
+#include "platform/product.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -125,7 +127,7 @@ std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
         return record(sound_error::Device);
     }
     // The names a sound server shows for the ticker's output.
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Vornic Desktop Ticker");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppTitle);
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Breaking news alert");
     // Starting audio starts SDL's events too, whose handlers would take SIGINT and
     // SIGTERM for a quit event nobody reads: the program handles its signals itself.

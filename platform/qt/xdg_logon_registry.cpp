@@ -1,6 +1,7 @@
 #include "platform/qt/xdg_logon_registry.h"
 
 #include "platform/atomic_file.h"
+#include "platform/product.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -126,9 +127,11 @@ std::int32_t XdgLogonRegistry::setValue(const std::string& name, const std::stri
     if (!isUtf8(path)) {
         return EILSEQ;
     }
-    const std::string entry = "[Desktop Entry]\n"
-                              "Type=Application\n"
-                              "Name=Vornic Desktop Ticker\n"
+    const std::string entry = std::string("[Desktop Entry]\n"
+                                          "Type=Application\n"
+                                          "Name=") +
+                              kAppTitle +
+                              "\n"
                               "Comment=The latest news headlines in a bar on the desktop\n"
                               "Exec=" +
                               execValue(path) +

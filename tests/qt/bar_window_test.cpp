@@ -318,7 +318,7 @@ TEST_F(QtBarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) {
     EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }));
 }
 
-TEST_F(QtBarWindowTest, MouseEventsReachTheProgramInPixelsWithClassicButtonsAndShifts) {
+TEST_F(QtBarWindowTest, MouseEventsReachTheProgramInPixelsWithTheFormsButtonAndShiftMasks) {
     send(QEvent::MouseButtonPress, {12.5, 30}, Qt::RightButton, Qt::RightButton,
          Qt::ControlModifier);
     send(QEvent::MouseButtonRelease, {12.5, 30}, Qt::RightButton, Qt::NoButton,
@@ -330,14 +330,14 @@ TEST_F(QtBarWindowTest, MouseEventsReachTheProgramInPixelsWithClassicButtonsAndS
                                                       "move 40 8 5 5", "down 1 2 4 0"}));
 }
 
-TEST(VirtualKeyCode, ClassicNumbersOfQtKeys) {
+TEST(VirtualKeyCode, WindowsVirtualKeyCodesOfQtKeys) {
     struct Case {
         int key;
         Qt::KeyboardModifiers modifiers;
         std::int16_t code;
     };
     const Case cases[] = {
-        {Qt::Key_F1, Qt::NoModifier, 112},
+        {Qt::Key_F1, Qt::NoModifier, key_code::F1},
         {Qt::Key_F12, Qt::NoModifier, 123},
         {Qt::Key_A, Qt::NoModifier, 65},
         {Qt::Key_Z, Qt::ShiftModifier, 90},
@@ -377,7 +377,12 @@ TEST_F(QtBarWindowTest, AReleasedKeyReachesTheProgramOnceWithItsShiftState) {
     sendKey(QEvent::KeyRelease, Qt::Key_F1, all);
     sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
     sendKey(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
-    EXPECT_EQ(events.calls, (std::vector<std::string>{"key 112 7", "key 65 2"}));
+    using namespace shift_mask;
+    const auto key = [](int code, int shift) {
+        return "key " + std::to_string(code) + " " + std::to_string(shift);
+    };
+    EXPECT_EQ(events.calls,
+              (std::vector<std::string>{key(key_code::F1, Shift | Ctrl | Alt), key('A', Ctrl)}));
 }
 
 TEST_F(QtBarWindowTest, TheSystemClosingTheWindowAsksTheProgramAndLeavesItOpen) {

@@ -14,7 +14,7 @@
 namespace ticker {
 namespace {
 
-TEST(MessageBoxLook, TextTitleAndIconOfTheClassicStyles) {
+TEST(MessageBoxLook, TextTitleAndIconOfTheWindowsStyles) {
     struct Case {
         std::int32_t style;
         QMessageBox::Icon icon;

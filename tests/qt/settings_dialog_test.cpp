@@ -38,7 +38,7 @@ using test::waitUntil;
 
 // --- the character codes of key presses ---------------------------------------------------
 
-TEST(TypedCharacterCodes, KeysTypeTheirClassicCharacterCodes) {
+TEST(TypedCharacterCodes, KeysTypeTheirCharacterCodes) {
     struct Case {
         int key;
         Qt::KeyboardModifiers modifiers;
