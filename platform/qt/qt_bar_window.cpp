@@ -6,6 +6,7 @@
 
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
+#include "platform/qt/qt_pictures.h"
 #include "platform/qt/qt_run_soon.h"
 #include "platform/window.h"
 #include "window/bar_model.h"
@@ -26,9 +27,6 @@
 namespace ticker {
 
 namespace {
-
-constexpr int kHandHotSpotX = 5;
-constexpr int kHandHotSpotY = 0;
 
 QRectF rectOf(const Element& e) {
     return QRectF(e.left, e.top, e.width, e.height);
@@ -203,12 +201,8 @@ std::int16_t mouseButtons(Qt::MouseButtons buttons) {
 QtBarWindow::QtBarWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), GatedCaller(qtRunSoon()) {
     registerProgramResources();
-    hand_ = QCursor(QPixmap(QStringLiteral(":/pointer/hand")), kHandHotSpotX, kHandHotSpotY);
     setWindowTitle(qText(kAppTitle));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icon/16"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icon/32"), QSize(32, 32));
-    setWindowIcon(icon);
+    setWindowIcon(programIcon());
     setAccessibleName(qText(kAppTitle));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -384,7 +378,7 @@ QCursor QtBarWindow::cursorAt(QPointF position) const {
         if (const auto hit = model_->hitTest(position.x(), position.y())) {
             switch ((*model_)[*hit].pointer) {
             case ElementPointer::Hand:
-                return hand_;
+                return hand();
             case ElementPointer::Default:
                 return QCursor(Qt::ArrowCursor);
             case ElementPointer::Surface:
@@ -426,13 +420,24 @@ void QtBarWindow::refreshCursor() {
     }
 }
 
-const QPixmap& QtBarWindow::picture(const char* name) {
-    const QString key = QString::fromLatin1(name);
+const QPixmap& QtBarWindow::picture(const char* name, qreal devicePixelRatio) {
+    const int scale = pictureScale(devicePixelRatio);
+    const QString key = QString::fromLatin1(name) + QLatin1Char('@') + QString::number(scale);
     auto it = pictures_.find(key);
     if (it == pictures_.end()) {
-        it = pictures_.insert(key, QPixmap(QStringLiteral(":/pictures/") + key));
+        it = pictures_.insert(
+            key, programPicture(QStringLiteral(":/pictures/") + QString::fromLatin1(name), scale));
     }
     return *it;
+}
+
+const QCursor& QtBarWindow::hand() const {
+    const int scale = pictureScale(devicePixelRatioF());
+    if (scale != handScale_) {
+        hand_ = handPointer(scale);
+        handScale_ = scale;
+    }
+    return hand_;
 }
 
 bool QtBarWindow::event(QEvent* event) {
@@ -465,7 +470,11 @@ void QtBarWindow::paintEvent(QPaintEvent* /*event*/) {
         }
         switch (e.kind) {
         case ElementKind::Picture: {
-            const QPixmap& pixmap = picture(e.picture);
+            const qreal ratio = painter.device()->devicePixelRatioF();
+            const QPixmap& pixmap = picture(e.picture, ratio);
+            // A picture drawn for another density than the screen's is scaled: smoothly.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                                  ratio != pixmap.devicePixelRatio());
             painter.drawPixmap(rectOf(e), pixmap, QRectF(pixmap.rect()));
         } break;
         case ElementKind::Shape:

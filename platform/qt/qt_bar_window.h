@@ -102,7 +102,11 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    const QPixmap& picture(const char* name);
+    /// The picture `name` drawn for a device of `devicePixelRatio`, loaded once.
+    const QPixmap& picture(const char* name, qreal devicePixelRatio);
+    /// The hand pointer drawn for the window's screen, made again when the screen's density
+    /// changes.
+    const QCursor& hand() const;
     void refreshCursor();
     void refreshAccessibleText();
     void endMoveLoop();
@@ -132,7 +136,9 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     std::array<LaidOutText, kElementCount> laidOut_;
     Colour shownBackground_ = 0;
     MousePointer surfacePointer_ = MousePointer::Default;
-    QCursor hand_;
+    mutable QCursor hand_;
+    mutable int handScale_ = 0;
+    /// The pictures by name and scale ("logo@2").
     QHash<QString, QPixmap> pictures_;
     std::optional<QPointF> mouse_;
     Qt::MouseButtons buttonsHeld_ = Qt::NoButton;

@@ -3,6 +3,7 @@
 
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
+#include "platform/qt/qt_pictures.h"
 #include "platform/window.h"
 #include "settings/settings_dialog_model.h"
 
@@ -20,7 +21,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QMoveEvent>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 
@@ -33,9 +33,6 @@
 namespace ticker {
 
 namespace {
-
-constexpr int kHandHotSpotX = 5;
-constexpr int kHandHotSpotY = 0;
 
 constexpr std::int16_t kBackspace = 8;
 constexpr std::int16_t kLineFeed = 10;
@@ -366,8 +363,7 @@ QtSettingsDialogWindow::QtSettingsDialogWindow(const SettingsDialogModel& model,
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       model_(&model), events_(&events) {
-    registerProgramResources();
-    hand_ = QCursor(QPixmap(QStringLiteral(":/pointer/hand")), kHandHotSpotX, kHandHotSpotY);
+    hand_ = handPointer(pictureScale(devicePixelRatioF()));
     setFixedSize(pixelsOfTwips(kDialogInnerWidth), pixelsOfTwips(kDialogInnerHeight));
     setAutoFillBackground(true);
     for (std::size_t i = 0; i < dlg::kCount; ++i) {
