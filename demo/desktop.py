@@ -230,17 +230,20 @@ class XConnection:
 class Desktop:
     """A virtual screen of `width` x `height` pixels whose work area is `workarea` (x, y,
     width, height; default the whole screen), with a sound server unless `sound` is false,
-    and a private home. Use it in a `with` block: leaving the block stops the ticker and
+    and a private home. `environment` holds settings of the desktop's session that its
+    programs see, such as {"QT_SCALE_FACTOR": "2"} for a screen of two device pixels to the
+    logical pixel. Use it in a `with` block: leaving the block stops the ticker and
     everything the desktop started, and removes its temporary folder."""
 
     ROOT_PREFIX = "vornic-demo-"  # the temporary folder's name begins so
     PROGRAM_FOLDER = "program"    # the ticker's program folder, in the temporary folder
     SINK = "demo_speakers"        # the null sink: the desktop's speakers
 
-    def __init__(self, width=1280, height=1024, workarea=None, sound=True):
+    def __init__(self, width=1280, height=1024, workarea=None, sound=True, environment=None):
         self.width, self.height = width, height
         self.workarea = workarea or (0, 0, width, height)
         self.want_sound = sound
+        self.environment = dict(environment or {})
         self.root = tempfile.mkdtemp(prefix=self.ROOT_PREFIX)
         self.home = os.path.join(self.root, "home")
         self.runtime = os.path.join(self.root, "runtime")
@@ -316,7 +319,8 @@ class Desktop:
     def env(self):
         """The environment of a program on this desktop: the private home, display, sound
         server and browser; none of the user's Qt, XDG, SDL, Wayland, X authority or
-        session bus settings (the private session bus once `start_session_bus()` ran)."""
+        session bus settings (the private session bus once `start_session_bus()` ran); and
+        the desktop's own `environment`."""
         env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "SDL_"))}
         for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"):
             env.pop(name, None)
@@ -335,6 +339,7 @@ class Desktop:
         })
         if self.session_bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus
+        env.update(self.environment)
         return env
 
     def _spawn(self, args, **kwargs):

@@ -25,7 +25,7 @@ import subprocess
 import time
 
 from demo import desktop, world
-from demo.desktop import BAR_HEIGHT, Recording, wait_for
+from demo.desktop import BAR_HEIGHT, Recording, load_png, wait_for
 
 BINARY = os.environ.get("TICKER_E2E_BINARY", "")
 ARTIFACTS = os.environ.get("TICKER_E2E_ARTIFACTS", "")
@@ -41,8 +41,12 @@ DESCRIPTION_COLOUR = (20, 56, 104)  # the description band and the window's back
 HEADLINE_BAND = 46  # rows of the headline band; the description band lies below it
 BANDS_LEFT = 65  # the bands start right of the name plate
 LOGO_ROWS = 45  # rows of the logo picture; the name plate lies below it
+LOGO_COLUMN = 65  # the logo picture is 67 wide; the headline band covers its last 2 columns
 COLLAPSED_WIDTH = 65  # the collapsed bar: the logo and the name plate only
 NAMEPLATE = (0, LOGO_ROWS, 65, 22)  # the name plate on the bar: x, y, width, height
+BUTTONS = (("collapse", 0), ("minimise", 15), ("close", 30))  # picture, left; all at top 0
+BUTTON_SIZE = 10
+HAND_HOT_SPOT = (5, 0)  # the fingertip of the hand pointer, in logical pixels
 
 # Points on the bar, in pixels from its top-left corner.
 COLLAPSE_BUTTON = (5, 5)  # the expand button takes its place on the collapsed bar
@@ -76,6 +80,47 @@ STORIES = [
     ("Museum opens its new maritime wing", "http://news.vornic.test/story/1005",
      "The wing shows the city&#8217;s ships from four centuries."),
 ]
+
+
+def picture(name, scale=1):
+    """One of the ticker's pictures, resources/pictures/NAME.png, or at `scale` 2 the one
+    drawn at twice the size, NAME@2x.png."""
+    suffix = "@2x" if scale == 2 else ""
+    return load_png(os.path.join(RESOURCES, "pictures", f"{name}{suffix}.png"))
+
+
+def nameplate(scale=1):
+    """The pixels the name plate should show, at `scale` device pixels to the logical pixel."""
+    return picture("nameplate", scale).region(0, 0, *(scale * v for v in NAMEPLATE[2:]))
+
+
+def logo_with_buttons(first_button="collapse", scale=1):
+    """The pixels the logo column's top should show, at `scale` device pixels to the logical
+    pixel: the logo, its first 65 columns, with the three buttons over its top-left corner."""
+    logo = picture("logo", scale)
+    width, size = LOGO_COLUMN * scale, BUTTON_SIZE * scale
+    rows = [bytearray(logo.region(0, y, width, 1)) for y in range(LOGO_ROWS * scale)]
+    for name, left in ((first_button, 0),) + BUTTONS[1:]:
+        button = picture(name, scale)
+        for y in range(size):
+            rows[y][left * scale * 3:(left * scale + size) * 3] = button.region(0, y, size, 1)
+    return b"".join(bytes(r) for r in rows)
+
+
+def hand_pointer(scale=1):
+    """The hand pointer as the X server shows it at `scale` device pixels to the logical
+    pixel: its picture's size and pixels as premultiplied ARGB, its hot spot on the
+    fingertip, in the picture's pixels."""
+    suffix = "@2x" if scale == 2 else ""
+    hand = os.path.join(RESOURCES, "pointer", f"hand{suffix}.png")
+    data = subprocess.run(["convert", hand, "-depth", "8", "rgba:-"], capture_output=True,
+                          check=True).stdout
+    pixels = []
+    for i in range(0, len(data), 4):
+        r, g, b, a = data[i:i + 4]
+        pixels.append((a << 24) | (r * a // 255 << 16) | (g * a // 255 << 8) | b * a // 255)
+    size = 32 * scale
+    return (size, size, HAND_HOT_SPOT[0] * scale, HAND_HOT_SPOT[1] * scale, tuple(pixels))
 
 
 def port_setting(name):

@@ -2,45 +2,19 @@
 its snaps, a bar that may not be moved, and the pointers and tool-tips over it."""
 
 import os
-import subprocess
 import time
 import unittest
 
-from demo.desktop import BACKGROUND, WHITE, Recording, load_png, wait_for, wav_samples
+from demo.desktop import BACKGROUND, WHITE, Recording, wait_for, wav_samples
 from harness import (ALERT_WAV, BANDS_LEFT, BAR_COLOUR, CLOSE_BUTTON, COLLAPSE_BUTTON,
                      COLLAPSED_WIDTH, DESCRIPTION_COLOUR, HEADLINE, HEADLINE_BAND, LOGO,
-                     LOGO_ROWS, MINIMISE_BUTTON, NAMEPLATE, NAMEPLATE_POINT,
-                     QUERIES_BEFORE_SECOND_DOWNLOAD, RESOURCES, SECOND_DOWNLOAD, STORIES,
-                     TITLE_PREFIX, Desktop, docked, queries_before, sound_span)
+                     LOGO_COLUMN, LOGO_ROWS, MINIMISE_BUTTON, NAMEPLATE, NAMEPLATE_POINT,
+                     QUERIES_BEFORE_SECOND_DOWNLOAD, SECOND_DOWNLOAD, STORIES, TITLE_PREFIX,
+                     Desktop, docked, hand_pointer, logo_with_buttons, nameplate,
+                     queries_before, sound_span)
 
-PICTURES = os.path.join(RESOURCES, "pictures")
-LOGO_COLUMN = 65  # the logo picture is 67 wide; the headline band covers its last 2 columns
-BUTTONS = (("collapse", 0), ("minimise", 15), ("close", 30))  # picture, left; all at top 0
-BUTTON_SIZE = 10
 SURFACE = (30, 20)  # a point on the bar's bare surface, from its top-right corner
 TIMEOUT = 10  # seconds within which what the test waits for comes even on a busy machine
-
-
-def picture(name):
-    """One of the ticker's pictures, resources/pictures/NAME.png."""
-    return load_png(os.path.join(PICTURES, name + ".png"))
-
-
-def nameplate():
-    """The pixels the name plate should show."""
-    return picture("nameplate").region(0, 0, *NAMEPLATE[2:])
-
-
-def logo_with_buttons(first_button="collapse"):
-    """The pixels the logo column's top should show: the logo, its first 65 columns, with
-    the three buttons over its top-left corner."""
-    logo = picture("logo")
-    rows = [bytearray(logo.region(0, y, LOGO_COLUMN, 1)) for y in range(LOGO_ROWS)]
-    for name, left in ((first_button, 0),) + BUTTONS[1:]:
-        button = picture(name)
-        for y in range(BUTTON_SIZE):
-            rows[y][left * 3:(left + BUTTON_SIZE) * 3] = button.region(0, y, BUTTON_SIZE, 1)
-    return b"".join(bytes(r) for r in rows)
 
 
 def text_pixels(shot, x, y, w, h, band):
@@ -284,19 +258,6 @@ class Dragging(unittest.TestCase):
             pointer_at(d, x0 + w - SURFACE[0], y0 + SURFACE[1],
                        lambda p: p != move and p[:2] != (32, 32) and max(p[2], p[3]) <= 5,
                        "the arrow")
-
-
-def hand_pointer():
-    """The hand pointer as the X server shows it: 32 x 32, hot spot (5, 0), its picture's
-    pixels as premultiplied ARGB."""
-    hand = os.path.join(RESOURCES, "pointer", "hand.png")
-    data = subprocess.run(["convert", hand, "-depth", "8", "rgba:-"], capture_output=True,
-                          check=True).stdout
-    pixels = []
-    for i in range(0, len(data), 4):
-        r, g, b, a = data[i:i + 4]
-        pixels.append((a << 24) | (r * a // 255 << 16) | (g * a // 255 << 8) | b * a // 255)
-    return (32, 32, 5, 0, tuple(pixels))
 
 
 HAND = hand_pointer()
