@@ -130,6 +130,7 @@ void FrmMain::showStep(const HeadlineStep& step) {
     setStoryPointers(model_);
     coverBands(model_);
     showHeadline(model_, scheme_, step.headline, step.breakingNews);
+    model_.setAlert(ElementId::lblHeadline, step.banner);
     showDescription(model_, scheme_, step.description,
                     static_cast<double>(p_.bar.width()) / kTwipsPerPixel);
     wipe_.switchOn();

@@ -136,6 +136,7 @@ void NewsEngine::TimerNews_Timer() {
         step.description = shown(store_.NewsDescriptions.at(item));
     } else if (state_.BreakingPhase) {
         step.headline = kBreakingBanner;
+        step.banner = true;
         step.description = shown(store_.NewsTitles.at(0));
     } else {
         step.headline = toCapitals(shown(store_.NewsTitles.at(0)));

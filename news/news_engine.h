@@ -38,6 +38,7 @@ struct HeadlineStep {
     std::string headline;    ///< the story's title in capitals, or the banner
     std::string description; ///< the story's description, or in the banner's step its title
     bool breakingNews = false;
+    bool banner = false; ///< the headline is the breaking-news banner, not a story's title
     bool operator==(const HeadlineStep&) const = default;
 };
 

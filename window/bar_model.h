@@ -57,6 +57,9 @@ struct Element {
     const char* picture = ""; ///< pictures: the resource that holds it
     std::string toolTip;
     ElementPointer pointer = ElementPointer::Surface;
+    /// Labels: the text is an alert, for assistive technology to announce as it appears
+    /// (the breaking-news banner).
+    bool alert = false;
 
     bool contains(double x, double y) const {
         return x >= left && x < left + width && y >= top && y < top + height;
@@ -100,6 +103,7 @@ class BarModel {
     void setFore(ElementId id, Colour v) { set(id, &Element::fore, v); }
     void setToolTip(ElementId id, const std::string& v) { set(id, &Element::toolTip, v); }
     void setPointer(ElementId id, ElementPointer v) { set(id, &Element::pointer, v); }
+    void setAlert(ElementId id, bool v) { set(id, &Element::alert, v); }
     /// Sets a label's text and sizes the label to it.
     void setCaption(ElementId id, const std::string& caption);
     /// Sets a label's font and sizes the label to its text.

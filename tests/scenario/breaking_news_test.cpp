@@ -54,6 +54,7 @@ TEST_F(Breaking, ANewTopStoryStartsWithTheBannerThenAlternates) {
     EXPECT_EQ(t.bar.title, "Vornic News: Top Story: Quake hits the coast");
 
     EXPECT_EQ(t.headline(), "BREAKING NEWS");
+    EXPECT_TRUE(el(ElementId::lblHeadline).alert) << "the banner is announced";
     EXPECT_EQ(t.description(), "Quake hits the coast");
     EXPECT_EQ(el(ElementId::lblHeadline).fore, kBar);
     EXPECT_EQ(el(ElementId::lblHeadline).back, kWhite);
@@ -64,12 +65,26 @@ TEST_F(Breaking, ANewTopStoryStartsWithTheBannerThenAlternates) {
     t.clock.advanceUntil([&] { return t.headline() != "BREAKING NEWS"; }, 60 * kSecond);
     EXPECT_EQ(t.clock.now() - started, 5 * kSecond);
     EXPECT_EQ(t.headline(), "QUAKE HITS THE COAST");
+    EXPECT_FALSE(el(ElementId::lblHeadline).alert) << "the story's title is no alert";
     EXPECT_EQ(t.description(), "Tremors felt");
     EXPECT_EQ(el(ElementId::shpHeadlineBack).fill, kWhite);
 
     t.clock.advanceUntil([&] { return t.headline() == "BREAKING NEWS"; }, 60 * kSecond);
+    EXPECT_TRUE(el(ElementId::lblHeadline).alert);
     EXPECT_EQ(t.description(), "Quake hits the coast");
     EXPECT_EQ(t.sound.played.size(), 1u);
+}
+
+TEST(BreakingBanner, AStoryTitledLikeTheBannerIsNoAlert) {
+    TestTicker t;
+    auto stories = numberedStories(3);
+    stories[0].title = "Breaking news";
+    t.http.serve(rssFeed(stories));
+    t.start();
+    t.run(100);
+    ASSERT_EQ(t.headline(), "BREAKING NEWS");
+    EXPECT_FALSE(t.main->news().state().BreakingNews);
+    EXPECT_FALSE(t.element(ElementId::lblHeadline).alert);
 }
 
 TEST_F(Breaking, TheHeadlineCoverTurnsWhiteAfterTheFirstBreakingStep) {
@@ -90,6 +105,7 @@ TEST_F(Breaking, EndsAtTheFirstLaterDownloadOutsideTheWindow) {
     t.run(1 * kSecond);
     EXPECT_FALSE(state().BreakingNews);
     EXPECT_EQ(t.headline(), "STORY 1") << "the rotation goes on with item 1";
+    EXPECT_FALSE(el(ElementId::lblHeadline).alert);
     EXPECT_EQ(state().CurrentHeadline, 2);
     EXPECT_EQ(el(ElementId::shpHeadlineBack).fill, kBar);
     EXPECT_EQ(el(ElementId::lblHeadline).fore, kWhite);
