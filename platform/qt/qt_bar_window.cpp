@@ -199,8 +199,11 @@ std::int16_t mouseButtons(Qt::MouseButtons buttons) {
 }
 
 QtBarWindow::QtBarWindow()
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), GatedCaller(qtRunSoon()) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), GatedCaller(qtRunSoon()),
+      presses_([this](ElementId id) { clickElement(id); },
+               [this] { return moveLoop_ != nullptr; }) {
     registerProgramResources();
+    installBarAccessibility();
     setWindowTitle(qText(kAppTitle));
     setWindowIcon(programIcon());
     setAccessibleName(qText(kAppTitle));
@@ -221,6 +224,7 @@ void QtBarWindow::attach(const BarModel& model, BarEvents& events) {
     shown_.reset();
     updateChanged();
     refreshAccessibleText();
+    accessibility_.update(*this);
     refreshCursor();
 }
 
@@ -307,6 +311,7 @@ void QtBarWindow::modelChanged() {
         updateChanged();
     }
     refreshAccessibleText();
+    accessibility_.update(*this);
     refreshCursor();
 }
 
@@ -357,6 +362,7 @@ void QtBarWindow::runMoveLoop() {
     loop.exec();
     releaseMouse();
     moveLoop_ = nullptr;
+    presses_.resume();
 }
 
 void QtBarWindow::endMoveLoop() {
@@ -401,6 +407,24 @@ QString QtBarWindow::accessibleText() const {
         }
     }
     return parts.join(QLatin1Char('\n'));
+}
+
+void QtBarWindow::pressElement(ElementId id) {
+    presses_.press(id);
+}
+
+void QtBarWindow::clickElement(ElementId id) {
+    if (!model_ || !events_) {
+        return;
+    }
+    const Element& e = (*model_)[id];
+    const double x = e.left + e.width / 2;
+    const double y = e.top + e.height / 2;
+    if (!e.visible || model_->hitTest(x, y) != id) {
+        return;
+    }
+    events_->mouseDown(x, y, mouse_button::Left, 0);
+    events_->mouseUp(x, y, mouse_button::Left, 0);
 }
 
 void QtBarWindow::refreshAccessibleText() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/handler_gate.h"
+#include "platform/qt/qt_bar_accessible.h"
 #include "platform/qt/qt_window_handle.h"
 #include "platform/window.h"
 #include "window/bar_model.h"
@@ -71,7 +72,7 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     void setCaption(const std::string& caption) override;
     void setMousePointer(MousePointer pointer) override;
     /// Schedules a repaint of what changed since the last call, and brings the pointer
-    /// and the accessible description up to date.
+    /// and what assistive technology sees up to date.
     void modelChanged() override;
     void show() override;
     /// Moves the window with the mouse (following its global position from the
@@ -87,6 +88,13 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     QCursor cursorAt(QPointF position) const;
     /// The headline and the description on show, for assistive technology.
     QString accessibleText() const;
+    /// The model the window paints; null before `attach`.
+    const BarModel* barModel() const { return model_; }
+    /// A press of `id` by assistive technology: a left click at the element's centre,
+    /// reported to the program from the event loop soon after this call, never inside it,
+    /// once no handler waits and the bar is not being dragged. A press of an element that
+    /// is no longer on show there by then does nothing.
+    void pressElement(ElementId id);
     /// The model revision the window last painted.
     std::uint64_t paintedRevision() const { return paintedRevision_; }
 
@@ -111,6 +119,8 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     void refreshAccessibleText();
     void endMoveLoop();
     void retryKeptCall() override;
+    /// Clicks `id` at its centre, when it is on show there.
+    void clickElement(ElementId id);
 
     /// Asks for a repaint of what changed since the last request: the old and new
     /// places of every element that differs from `shown_` (all when nothing was shown).
@@ -145,6 +155,8 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     QPointF pressGlobal_;
     QEventLoop* moveLoop_ = nullptr;
     QPoint moveStart_;
+    BarAccessibilityEvents accessibility_;
+    ElementPresses presses_;
 };
 
 } // namespace ticker

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/handler_gate.h"
+#include "window/bar_model.h"
+
+#include <QAccessibleWidget>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ticker {
+
+class QtBarWindow;
+
+/// What assistive technology sees of the bar, in reading order: the four window buttons,
+/// the settings logo, the name plate, the headline (or, in its place, the breaking-news
+/// banner) and the description.
+enum class BarPart : std::uint8_t {
+    Collapse,    ///< push button
+    Expand,      ///< push button
+    Minimise,    ///< push button
+    Close,       ///< push button
+    Settings,    ///< the logo: a push button that opens the settings dialog
+    HomePage,    ///< the name plate: a link to the maker's home page
+    Headline,    ///< a link to the story on show, named by the headline
+    Banner,      ///< the breaking-news banner in the headline's place: an alert
+    Description, ///< a link to the story on show, named by the description
+};
+inline constexpr std::size_t kBarPartCount = 9;
+
+/// The element of the bar that shows `part`.
+ElementId elementOf(BarPart part);
+
+/// Whether `part` is on show in `model`: its element is visible, a label has text, and the
+/// headline shows a story's title (`Headline`) or the banner (`Banner`).
+bool onShow(const BarModel& model, BarPart part);
+
+/// The name assistive technology reads for `part`: a label's text as shown, a picture's
+/// tool-tip without the ellipsis of a command that opens a window ("Settings...").
+std::string partName(const BarModel& model, BarPart part);
+
+/// The bar window's accessible interface: a top-level window named after the program, its
+/// description the headline and the description on show, with a child for each part on
+/// show. The children live as long as this interface; Qt's accessibility cache owns both.
+class QtBarAccessible : public QAccessibleWidget {
+  public:
+    explicit QtBarAccessible(QtBarWindow& bar);
+    ~QtBarAccessible() override;
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    /// The part on show at the screen point (x, y), or none.
+    QAccessibleInterface* childAt(int x, int y) const override;
+
+    /// The interface of `part`, on show or not.
+    QAccessibleInterface* part(BarPart part) const;
+
+  private:
+    QtBarWindow& bar_;
+    std::array<QAccessible::Id, kBarPartCount> parts_{};
+};
+
+/// Gives every `QtBarWindow` a `QtBarAccessible`; installs Qt's factory once per process.
+void installBarAccessibility();
+
+/// Tells assistive technology what changed on the bar: a part that comes on show
+/// (QAccessible::ObjectShow; the banner also QAccessible::Alert), one that leaves
+/// (ObjectHide), the bar's children after either (ObjectReorder), and a new name of a part on
+/// show (NameChanged).
+class BarAccessibilityEvents {
+  public:
+    /// Compares the bar's model with what the last call saw and sends the events. The first
+    /// call only looks: nothing was announced before it; nor is anything while no assistive
+    /// technology listens (QAccessible::isActive()).
+    void update(QtBarWindow& bar);
+
+  private:
+    struct Seen {
+        bool onShow = false;
+        std::string name;
+    };
+    bool looked_ = false;
+    std::array<Seen, kBarPartCount> seen_{};
+};
+
+/// Presses of the bar's elements asked for by assistive technology. Each is given as a click
+/// (`click`) from the event loop soon after the request, never inside it; while the handler
+/// gate is closed (a download or a message box waits) or `blocked()` holds (the bar is being
+/// dragged), presses wait, in order, until `resume()` or the gate opens.
+class ElementPresses : private GatedCaller {
+  public:
+    ElementPresses(std::function<void(ElementId)> click, std::function<bool()> blocked);
+
+    void press(ElementId id);
+    /// Gives the waiting presses soon, after what held them back has ended.
+    void resume();
+
+  private:
+    void deliver();
+    void retryKeptCall() override { deliver(); }
+
+    std::function<void(ElementId)> click_;
+    std::function<bool()> blocked_;
+    std::deque<ElementId> waiting_;
+    bool scheduled_ = false;
+    /// Shared with the scheduled deliveries: they do nothing once this is gone.
+    std::shared_ptr<ElementPresses*> self_;
+};
+
+} // namespace ticker
