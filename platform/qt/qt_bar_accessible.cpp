@@ -64,8 +64,10 @@ class BarPartAccessible : public QAccessibleInterface, public QAccessibleActionI
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override {
+        // A part not on show has no text: its element shows nothing, or something else (the
+        // banner's label shows the story's title again).
         const BarModel* model = isValid() ? bar_->barModel() : nullptr;
-        if (!model) {
+        if (!model || !onShow(*model, part_)) {
             return {};
         }
         switch (t) {
@@ -297,28 +299,30 @@ void BarAccessibilityEvents::update(QtBarWindow& bar) {
     if (!accessible) {
         return;
     }
-    bool reordered = false;
+    const auto send = [](QAccessibleInterface* part, QAccessible::Event type) {
+        QAccessibleEvent event(part, type);
+        QAccessible::updateAccessibility(&event);
+    };
     for (const BarPart p : kParts) {
         const Seen& was = before[index(p)];
         const Seen& is = now[index(p)];
         QAccessibleInterface* part = accessible->part(p);
-        if (is.onShow != was.onShow) {
-            reordered = true;
-            QAccessibleEvent shown(part,
-                                   is.onShow ? QAccessible::ObjectShow : QAccessible::ObjectHide);
-            QAccessible::updateAccessibility(&shown);
-            if (is.onShow && p == BarPart::Banner) {
-                QAccessibleEvent alert(part, QAccessible::Alert);
-                QAccessible::updateAccessibility(&alert);
+        // A part joins or leaves the bar's children as it comes on show or goes: on Linux
+        // Qt tells the accessibility bus of the one as a child added to the bar and of the
+        // other as a child removed. (Its signals for QAccessible::ObjectReorder are
+        // malformed in Qt 6.4.)
+        if (is.onShow && !was.onShow) {
+            send(part, QAccessible::ObjectCreated);
+            send(part, QAccessible::ObjectShow);
+            if (p == BarPart::Banner) {
+                send(part, QAccessible::Alert);
             }
+        } else if (!is.onShow && was.onShow) {
+            send(part, QAccessible::ObjectHide);
+            send(part, QAccessible::ObjectDestroyed);
         } else if (is.onShow && is.name != was.name) {
-            QAccessibleEvent renamed(part, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&renamed);
+            send(part, QAccessible::NameChanged);
         }
-    }
-    if (reordered) {
-        QAccessibleEvent children(accessible, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&children);
     }
 }
 

@@ -70,9 +70,10 @@ class QtBarAccessible : public QAccessibleWidget {
 void installBarAccessibility();
 
 /// Tells assistive technology what changed on the bar: a part that comes on show
-/// (QAccessible::ObjectShow; the banner also QAccessible::Alert), one that leaves
-/// (ObjectHide), the bar's children after either (ObjectReorder), and a new name of a part on
-/// show (NameChanged).
+/// (QAccessible::ObjectCreated for the bar's new child, ObjectShow; the banner also Alert), one
+/// that leaves (ObjectHide, ObjectDestroyed for the child gone), and a new name of a part on
+/// show (NameChanged). The parts' interfaces themselves stay; they come back when their
+/// elements do.
 class BarAccessibilityEvents {
   public:
     /// Compares the bar's model with what the last call saw and sends the events. The first

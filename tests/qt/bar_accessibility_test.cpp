@@ -67,12 +67,14 @@ std::string roleName(QAccessible::Role role) {
     }
 }
 
-/// The accessibility events Qt is told of, as "EVENT ROLE NAME" lines, from its creation to
-/// its end. Qt passes them on only while its platform's accessibility is active, as a screen
-/// reader makes it; the offscreen platform's is made so meanwhile.
+/// The accessibility events Qt is told of about the bar's parts, as "EVENT PART" lines ("show
+/// Banner"), from its creation to its end. Qt passes them on only while its platform's
+/// accessibility is active, as a screen reader makes it; the offscreen platform's is made so
+/// meanwhile.
 class AnnouncedEvents {
   public:
-    AnnouncedEvents() {
+    explicit AnnouncedEvents(QAccessibleInterface* bar)
+        : bar_(dynamic_cast<QtBarAccessible*>(bar)) {
         instance = this;
         platform_ = QGuiApplicationPrivate::platformIntegration()->accessibility();
         if (platform_) {
@@ -105,23 +107,30 @@ class AnnouncedEvents {
         case QAccessible::Alert:
             name = "alert";
             break;
-        case QAccessible::ObjectReorder:
-            name = "children";
+        case QAccessible::ObjectCreated:
+            name = "added";
+            break;
+        case QAccessible::ObjectDestroyed:
+            name = "removed";
             break;
         default:
             return; // the bar's description, focus and the like
         }
         const QAccessibleInterface* iface = event->accessibleInterface();
-        std::ostringstream line;
-        if (iface) {
-            line << name << " " << roleName(iface->role()) << " "
-                 << iface->text(QAccessible::Name).toStdString();
-        } else {
-            line << name << " of no interface";
+        const char* part = "not a part of the bar";
+        for (std::size_t i = 0; i < kPartNames.size(); ++i) {
+            if (instance->bar_ && iface == instance->bar_->part(static_cast<BarPart>(i))) {
+                part = kPartNames[i];
+            }
         }
-        instance->lines.push_back(line.str());
+        instance->lines.push_back(std::string(name) + " " + part);
     }
+    static constexpr std::array<const char*, kBarPartCount> kPartNames = {
+        "Collapse", "Expand",   "Minimise", "Close",       "Settings",
+        "HomePage", "Headline", "Banner",   "Description",
+    };
     static inline AnnouncedEvents* instance = nullptr;
+    QtBarAccessible* bar_;
     QPlatformAccessibility* platform_ = nullptr;
     QAccessible::UpdateHandler previous_ = nullptr;
 };
@@ -273,13 +282,12 @@ TEST_F(BarAccessibility, NamesFollowTheModelAndChangesAreAnnounced) {
     showStory("FIRST", "First story");
     QAccessibleInterface* headline = childNamed("FIRST");
     ASSERT_NE(headline, nullptr);
-    const AnnouncedEvents announced;
+    const AnnouncedEvents announced(accessible);
 
     // The next story: the same two links, renamed.
     showStory("SECOND", "Second story");
     EXPECT_EQ(headline->text(Q::Name), "SECOND") << "the same object, named afresh";
-    EXPECT_EQ(announced.lines,
-              (std::vector<std::string>{"name link SECOND", "name link Second story"}));
+    EXPECT_EQ(announced.lines, (std::vector<std::string>{"name Headline", "name Description"}));
 
     // The wipe moves the covers many times a second: nothing to announce.
     model.setLeft(ElementId::shpHeadline, 300);
@@ -291,35 +299,33 @@ TEST_F(BarAccessibility, NamesFollowTheModelAndChangesAreAnnounced) {
     model.setVisible(ElementId::imgExpand, true);
     bar.modelChanged();
     EXPECT_EQ(std::vector<std::string>(announced.lines.begin() + 2, announced.lines.end()),
-              (std::vector<std::string>{"hide button Collapse", "show button Expand",
-                                        "children window Vornic Desktop Ticker"}));
+              (std::vector<std::string>{"hide Collapse", "removed Collapse", "added Expand",
+                                        "show Expand"}));
 }
 
 TEST_F(BarAccessibility, TheBannerTakesTheHeadlinesPlaceAsAnAlert) {
     using Q = QAccessible;
     showStory("HARBOUR BRIDGE REOPENS", "Engineers finished early");
-    const AnnouncedEvents announced;
+    const AnnouncedEvents announced(accessible);
 
     showStory("BREAKING NEWS", "Quake hits the coast", true);
     EXPECT_EQ(children().at(5), line(Q::AlertMessage, "BREAKING NEWS"));
     EXPECT_EQ(children().at(6), line(Q::Link, "Quake hits the coast"));
     EXPECT_EQ(childNamed("HARBOUR BRIDGE REOPENS"), nullptr);
-    EXPECT_EQ(announced.lines, (std::vector<std::string>{
-                                   // the headline link leaves (its label reads the banner now)
-                                   "hide link BREAKING NEWS", "show alert BREAKING NEWS",
-                                   "alert alert BREAKING NEWS", "name link Quake hits the coast",
-                                   "children window Vornic Desktop Ticker"}));
+    EXPECT_EQ(announced.lines,
+              (std::vector<std::string>{"hide Headline", "removed Headline", "added Banner",
+                                        "show Banner", "alert Banner", "name Description"}));
 
     // The story's phase: the headline link is back, named by the story's title, no alert.
     showStory("QUAKE HITS THE COAST", "Tremors felt", false);
     EXPECT_EQ(children().at(5), line(Q::Link, "QUAKE HITS THE COAST"));
-    EXPECT_EQ(
-        std::count(announced.lines.begin(), announced.lines.end(), "alert alert BREAKING NEWS"), 1);
+    EXPECT_EQ(std::vector<std::string>(announced.lines.begin() + 6, announced.lines.end()),
+              (std::vector<std::string>{"added Headline", "show Headline", "hide Banner",
+                                        "removed Banner", "name Description"}));
     // A headline that reads like the banner, but is a story's title: a link, no alert.
     showStory("BREAKING NEWS", "A story so titled", false);
     EXPECT_EQ(children().at(5), line(Q::Link, "BREAKING NEWS"));
-    EXPECT_EQ(
-        std::count(announced.lines.begin(), announced.lines.end(), "alert alert BREAKING NEWS"), 1);
+    EXPECT_EQ(std::count(announced.lines.begin(), announced.lines.end(), "alert Banner"), 1);
 }
 
 TEST_F(BarAccessibility, APressIsAClickAtThePartsCentreGivenFromTheEventLoop) {
@@ -389,6 +395,7 @@ TEST_F(BarAccessibility, PressesWaitForTheHandlerGateAndForgetWhatHasGone) {
     EXPECT_EQ(events.calls, (std::vector<std::string>{"down 5 5 1 0", "up 5 5 1 0"}));
     EXPECT_TRUE(collapse->state().invisible);
     EXPECT_TRUE(collapse->rect().isEmpty());
+    EXPECT_EQ(collapse->text(QAccessible::Name), "") << "a part not on show has no name";
 }
 
 } // namespace
