@@ -15,7 +15,8 @@ the end-to-end tests' harness builds on it.
 
 Standard library only, with libX11 through ctypes; the tools are Xvfb, xprop, xmodmap,
 xsetroot, xdotool, xwininfo, ImageMagick's convert (PNG files), pulseaudio, pactl and
-parec, and dbus-daemon for `start_session_bus()`.
+parec, dbus-daemon for `start_session_bus()`, and at-spi-bus-launcher, at-spi2-registryd and
+gdbus for `start_accessibility_bus()`.
 """
 
 import array
@@ -30,6 +31,11 @@ import time
 import wave
 
 BAR_HEIGHT = 67
+# Where Debian keeps the accessibility bus's launcher (at-spi2-core); older releases kept it in
+# a folder of its own.
+AT_SPI_BUS_LAUNCHERS = ("/usr/libexec/at-spi-bus-launcher",
+                        "/usr/lib/at-spi2-core/at-spi-bus-launcher")
+AT_SPI_REGISTRY = "org.a11y.atspi.Registry"
 WHITE = (255, 255, 255)
 BACKGROUND = (74, 90, 108)  # the desktop's plain colour, where no window is
 
@@ -253,6 +259,7 @@ class Desktop:
         self.display = None
         self.x_server = None
         self.session_bus = None
+        self.accessibility_bus = None
         self.ticker = None
         self.ticker_log = None
         self.starts = 0
@@ -306,6 +313,8 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+            if p.stdout:
+                p.stdout.close()  # the session bus's, which told its address
         shutil.rmtree(self.root, ignore_errors=True)
 
     @property
@@ -318,11 +327,12 @@ class Desktop:
 
     def env(self):
         """The environment of a program on this desktop: the private home, display, sound
-        server and browser; none of the user's Qt, XDG, SDL, Wayland, X authority or
-        session bus settings (the private session bus once `start_session_bus()` ran); and
-        the desktop's own `environment`."""
+        server and browser; none of the user's Qt, XDG, SDL, Wayland, X authority, session
+        bus or accessibility bus settings (the private session bus once `start_session_bus()`
+        ran); and the desktop's own `environment`."""
         env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "SDL_"))}
-        for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"):
+        for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                     "AT_SPI_BUS_ADDRESS"):
             env.pop(name, None)
         env.update({
             "HOME": self.home,
@@ -397,6 +407,48 @@ class Desktop:
         self.session_bus = bus.stdout.readline().strip()
         if not self.session_bus:
             raise RuntimeError("the session bus (dbus-daemon) did not start")
+
+    def start_accessibility_bus(self, timeout=15):
+        """Starts the accessibility bus of a desktop session, through which screen readers
+        and programs speak (AT-SPI), with its registry of programs, for this desktop only:
+        at-spi-bus-launcher on the private session bus (started first when there is none)
+        runs the bus in this desktop's runtime folder, and the registry is started on it.
+        Programs started from then on find it through the session bus; `accessibility_bus`
+        is its address, for a reader in this process (AT_SPI_BUS_ADDRESS). Qt programs take
+        part with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 in `environment`, as they would with a
+        screen reader running."""
+        launcher = next((p for p in AT_SPI_BUS_LAUNCHERS if os.access(p, os.X_OK)), None)
+        if not launcher:
+            raise RuntimeError("at-spi-bus-launcher not found in "
+                               f"{', '.join(AT_SPI_BUS_LAUNCHERS)}: install at-spi2-core "
+                               "(scripts/install-deps)")
+        if not self.session_bus:
+            self.start_session_bus()
+        self._spawn([launcher, "--launch-immediately", "--a11y=1"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+
+        def address():
+            out = self._gdbus(["--session", "--dest", "org.a11y.Bus", "--object-path",
+                               "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"])
+            # gdbus prints the answer as a tuple of one string: ('unix:path=...',)
+            return out[2:-3] if out and out.startswith("('") and out.endswith("',)") else None
+        bus = wait_for(address, timeout, what="the accessibility bus (at-spi-bus-launcher)")
+        # The bus starts its registry when asked to, and the registry takes its name once it
+        # is ready for programs to register with it.
+        self._gdbus(["--address", bus, "--dest", "org.freedesktop.DBus", "--object-path",
+                     "/org/freedesktop/DBus", "--method",
+                     "org.freedesktop.DBus.StartServiceByName", AT_SPI_REGISTRY, "0"])
+        wait_for(lambda: self._gdbus(
+            ["--address", bus, "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+             AT_SPI_REGISTRY]) == "(true,)", timeout, what="the accessibility registry")
+        self.accessibility_bus = bus
+
+    def _gdbus(self, args):
+        """Calls a D-Bus method with gdbus on this desktop; its answer, or None on failure."""
+        result = subprocess.run(["gdbus", "call"] + args, env=self.env(), capture_output=True,
+                                text=True, timeout=15)
+        return result.stdout.strip() if result.returncode == 0 else None
 
     def x(self, args, check=True, timeout=15):
         """Runs an X client on this desktop; returns its standard output."""
