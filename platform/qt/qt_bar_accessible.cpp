@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <string_view>
 #include <utility>
 
 namespace ticker {
