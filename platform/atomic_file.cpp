@@ -1,11 +1,14 @@
 #include "platform/atomic_file.h"
 
+#include "platform/native_path.h"
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,29 +16,17 @@ namespace ticker {
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+namespace fs = std::filesystem;
 
 constexpr std::size_t kTemporarySuffixLength = 6; // the six X of mkstemp's pattern
 constexpr int kMostLinksFollowed = 40;
 
 /// Where a write to `path` lands: the file its chain of symbolic links ends at (a link
 /// relative to its own folder), or `path` itself.
-std::filesystem::path writeTarget(std::filesystem::path path) {
+fs::path writeTarget(fs::path path) {
     std::error_code ec;
-    for (int hop = 0; hop < kMostLinksFollowed && std::filesystem::is_symlink(path, ec); ++hop) {
-        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    for (int hop = 0; hop < kMostLinksFollowed && fs::is_symlink(path, ec); ++hop) {
+        const fs::path next = fs::read_symlink(path, ec);
         if (ec) {
             break;
         }
@@ -55,31 +46,22 @@ bool isTemporaryName(std::string_view name, std::string_view of) {
     });
 }
 
-} // namespace
-
-int removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& names,
-                              std::filesystem::file_time_type before) {
-    std::error_code ec;
-    int removed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        const bool ours = std::any_of(names.begin(), names.end(), [&](const std::string& of) {
-            return isTemporaryName(name, of);
-        });
-        std::error_code entryError;
-        if (!ours || !entry.is_regular_file(entryError) || entry.is_symlink(entryError) ||
-            entry.last_write_time(entryError) >= before || entryError) {
-            continue;
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
         }
-        if (std::filesystem::remove(entry.path(), entryError)) {
-            ++removed;
-        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return removed;
+    return true;
 }
 
-bool replaceFileAtomically(const std::string& requested, std::string_view bytes, bool flush) {
-    const std::string path = writeTarget(requested).string();
+bool replaceFile(const fs::path& target, std::string_view bytes, bool flush) {
+    const std::string& path = target.native();
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
@@ -106,12 +88,40 @@ bool replaceFileAtomically(const std::string& requested, std::string_view bytes,
     return ok;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
+} // namespace
+
+int removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& names,
+                              fs::file_time_type before) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    int removed = 0;
+    for (const auto& entry : fs::directory_iterator(nativePath(folder), ec)) {
+        const std::optional<std::string> name = programPath(entry.path().filename());
+        const bool ours = name && std::any_of(names.begin(), names.end(), [&](const auto& of) {
+                              return isTemporaryName(*name, of);
+                          });
+        std::error_code entryError;
+        if (!ours || !entry.is_regular_file(entryError) || entry.is_symlink(entryError) ||
+            entry.last_write_time(entryError) >= before || entryError) {
+            continue;
+        }
+        if (fs::remove(entry.path(), entryError)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+bool replaceFileAtomically(const std::string& requested, std::string_view bytes, bool flush) {
+    return replaceFile(writeTarget(nativePath(requested)), bytes, flush);
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+    const fs::path file = nativePath(path);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
         return false;
     }

@@ -1,14 +1,22 @@
 #include "platform/atomic_file.h"
 #include "platform/file_helpers.h"
+#include "platform/native_path.h"
+#include "platform/profile_strings.h"
 
 #include "tests/support/temp_dir.h"
 
+#include <chrono>
+#include <clocale>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
 
 namespace ticker {
 namespace {
 
+using namespace std::chrono_literals;
 using test::readFile;
 using test::TempDir;
 
@@ -58,6 +66,58 @@ TEST(FExists, TellsFilesFromFoldersAndNothing) {
     EXPECT_TRUE(FExists(dir.file("a")));
     EXPECT_FALSE(FExists(dir.file("missing")));
     EXPECT_FALSE(FExists(dir.path()));
+}
+
+/// The C runtime's character type set to `name` for a while (where there is one).
+class CharacterType {
+  public:
+    explicit CharacterType(const char* name) : before_(std::setlocale(LC_CTYPE, nullptr)) {
+        std::setlocale(LC_CTYPE, name);
+    }
+    ~CharacterType() { std::setlocale(LC_CTYPE, before_.c_str()); }
+
+  private:
+    std::string before_;
+};
+
+TEST(ProgramFiles, LiveInAFolderWhoseNameGoesBeyondAscii) {
+    namespace fs = std::filesystem;
+    // The user's formats may be of another language than the system's code page: the C
+    // runtime's character type then converts by another code page than the system's.
+    const CharacterType russianFormats("Russian_Russia.1251");
+    TempDir dir;
+    const fs::path folder = nativePath(dir.path()) / fs::path(u8"Nachrichten \u20ac caf\u00e9");
+    fs::create_directory(folder);
+    // The name as the program is given it: in the system code page on Windows, the file
+    // system's UTF-8 bytes on POSIX.
+    const std::optional<std::string> programFolder = programPath(folder);
+    if (!programFolder) {
+        GTEST_SKIP() << "the system code page has no euro sign or accented letter";
+    }
+
+    const std::string news = programFile(*programFolder, "news.txt");
+    ASSERT_TRUE(CreateNewTextFile("story", news));
+    EXPECT_TRUE(FExists(news));
+    std::string bytes;
+    EXPECT_TRUE(readWholeFile(news, bytes));
+    EXPECT_EQ(bytes, "story\r\n");
+    std::ifstream written(folder / "news.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "story\r\n")
+        << "the file is in the folder the name means";
+
+    const std::string ini = programFile(*programFolder, "settings.ini");
+    EXPECT_TRUE(writePrivateProfileString("Settings", "AltHeadlines", "9", ini));
+    EXPECT_TRUE(writePrivateProfileString("Settings", "TopStoryHold", "4", ini));
+    EXPECT_EQ(getPrivateProfileString("Settings", "AltHeadlines", "", 256, ini), "9");
+    EXPECT_TRUE(fs::is_regular_file(folder / "settings.ini"));
+
+    std::ofstream(folder / "news.txt.Ab12Cd") << "cut short";
+    fs::last_write_time(folder / "news.txt.Ab12Cd", fs::file_time_type::clock::now() - 1h);
+    EXPECT_EQ(
+        removeLeftoverTemporaries(*programFolder, {"news.txt"}, fs::file_time_type::clock::now()),
+        1);
+    EXPECT_FALSE(fs::exists(folder / "news.txt.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(folder / "news.txt"));
 }
 
 TEST(ReplaceFileAtomically, WritesThroughASymbolicLinkAndKeepsTheLink) {
