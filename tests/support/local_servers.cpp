@@ -1,15 +1,22 @@
 #include "tests/support/local_servers.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
+#include <stdexcept>
+#include <tuple>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace ticker::test {
 
@@ -22,10 +29,114 @@ constexpr std::chrono::milliseconds kRequestTimeout = 5s;
 /// How long a finished connection waits for its peer to read the last bytes and close.
 constexpr std::chrono::milliseconds kLingerTimeout = 5s;
 
+// --- the system's sockets: Winsock on Windows, BSD sockets elsewhere ---------------------------
+
+#ifdef _WIN32
+
+using PollEntry = WSAPOLLFD;
+constexpr int kShutBoth = SD_BOTH;
+constexpr int kShutSend = SD_SEND;
+constexpr int kSendFlags = 0;
+
+/// Winsock, started once for the process and left running.
+void startSockets() {
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) {
+        throw std::runtime_error("cannot start Winsock");
+    }
+}
+
+/// Keeps `socket` out of the child processes the tests start.
+SocketHandle notInherited(SOCKET socket) {
+    if (socket != INVALID_SOCKET) {
+        ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+    }
+    return socket;
+}
+
+bool validSocket(SocketHandle socket) {
+    return socket != INVALID_SOCKET;
+}
+
+SocketHandle newTcpSocket() {
+    startSockets();
+    return notInherited(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+}
+
+SocketHandle acceptConnection(SocketHandle listener) {
+    return notInherited(::accept(listener, nullptr, nullptr));
+}
+
+void closeSocket(SocketHandle socket) {
+    ::closesocket(socket);
+}
+
+int pollSockets(PollEntry* entries, unsigned count, int timeoutMs) {
+    return ::WSAPoll(entries, count, timeoutMs);
+}
+
+bool interrupted() {
+    return ::WSAGetLastError() == WSAEINTR;
+}
+
+bool wouldBlock() {
+    return ::WSAGetLastError() == WSAEWOULDBLOCK;
+}
+
+#else
+
+using PollEntry = pollfd;
+constexpr int kShutBoth = SHUT_RDWR;
+constexpr int kShutSend = SHUT_WR;
+constexpr int kSendFlags = MSG_NOSIGNAL;
+
+bool validSocket(SocketHandle socket) {
+    return socket >= 0;
+}
+
+SocketHandle newTcpSocket() {
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+SocketHandle acceptConnection(SocketHandle listener) {
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+void closeSocket(SocketHandle socket) {
+    ::close(socket);
+}
+
+int pollSockets(PollEntry* entries, unsigned count, int timeoutMs) {
+    return ::poll(entries, count, timeoutMs);
+}
+
+bool interrupted() {
+    return errno == EINTR;
+}
+
+bool wouldBlock() {
+    return errno == EAGAIN;
+}
+
+#endif
+
+/// Reads into `buffer`: the bytes read, 0 when the peer closed, below 0 on an error.
+long long receive(SocketHandle socket, char* buffer, std::size_t size) {
+    return ::recv(socket, buffer, static_cast<int>(size), 0);
+}
+
+long long transmit(SocketHandle socket, const char* bytes, std::size_t size) {
+    const std::size_t piece = std::min<std::size_t>(size, 1u << 30);
+    return ::send(socket, bytes, static_cast<int>(piece), kSendFlags);
+}
+
 /// A socket bound to 127.0.0.1 on a port of the system's choice.
-int boundLoopbackSocket(std::uint16_t& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+SocketHandle boundLoopbackSocket(std::uint16_t& port) {
+    const SocketHandle fd = newTcpSocket();
+    if (!validSocket(fd)) {
         throw std::runtime_error("cannot make a socket");
     }
     sockaddr_in address{};
@@ -35,20 +146,66 @@ int boundLoopbackSocket(std::uint16_t& port) {
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
+        closeSocket(fd);
         throw std::runtime_error("cannot bind a socket on 127.0.0.1");
     }
     port = ntohs(address.sin_port);
     return fd;
 }
 
-/// Polls `fd` for `events` and the wake pipe; the events of `fd`, 0 on time-out, -1
+/// The two ends of the wake channel: what is written to the second can be polled for on the
+/// first.
+std::pair<SocketHandle, SocketHandle> wakeChannel() {
+#ifdef _WIN32
+    std::uint16_t port = 0;
+    const SocketHandle listener = boundLoopbackSocket(port);
+    const SocketHandle writer = newTcpSocket();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    SocketHandle reader = INVALID_SOCKET;
+    if (::listen(listener, 1) == 0 && validSocket(writer) &&
+        ::connect(writer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        reader = acceptConnection(listener);
+    }
+    closeSocket(listener);
+    if (!validSocket(reader)) {
+        if (validSocket(writer)) {
+            closeSocket(writer);
+        }
+        throw std::runtime_error("cannot connect two sockets on 127.0.0.1");
+    }
+    return {reader, writer};
+#else
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
+    return {ends[0], ends[1]};
+#endif
+}
+
+void wake(SocketHandle writer) {
+    const char byte = 1;
+#ifdef _WIN32
+    ::send(writer, &byte, 1, 0);
+#else
+    [[maybe_unused]] const auto written = ::write(writer, &byte, 1);
+#endif
+}
+
+/// Polls `fd` for reading and the wake channel; the events of `fd`, 0 on time-out, -1
 /// when the server stops.
-int pollWithWake(int fd, short events, int wake, std::chrono::milliseconds timeout) {
-    pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+int pollWithWake(SocketHandle fd, SocketHandle wakeRead, std::chrono::milliseconds timeout) {
+    PollEntry fds[2] = {};
+    fds[0].fd = fd;
+    fds[0].events = POLLIN;
+    fds[1].fd = wakeRead;
+    fds[1].events = POLLIN;
     for (;;) {
-        const int n = ::poll(fds, 2, static_cast<int>(timeout.count()));
-        if (n < 0 && errno == EINTR) {
+        const int n = pollSockets(fds, 2, static_cast<int>(timeout.count()));
+        if (n < 0 && interrupted()) {
             continue;
         }
         if (n <= 0) {
@@ -158,20 +315,23 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 LoopbackServer::LoopbackServer() {
     listener_ = boundLoopbackSocket(port_);
-    int wake[2];
-    if (::listen(listener_, 64) != 0 || ::pipe2(wake, O_CLOEXEC) != 0) {
-        ::close(listener_);
+    if (::listen(listener_, 64) != 0) {
+        closeSocket(listener_);
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
-    wakeRead_ = wake[0];
-    wakeWrite_ = wake[1];
+    try {
+        std::tie(wakeRead_, wakeWrite_) = wakeChannel();
+    } catch (...) {
+        closeSocket(listener_);
+        throw;
+    }
 }
 
 LoopbackServer::~LoopbackServer() {
     stop();
-    ::close(listener_);
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
+    closeSocket(listener_);
+    closeSocket(wakeRead_);
+    closeSocket(wakeWrite_);
 }
 
 void LoopbackServer::start(std::function<void(Connection&)> serve) {
@@ -183,8 +343,7 @@ void LoopbackServer::stop() {
     if (stopping_.exchange(true)) {
         return;
     }
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(wakeWrite_, &byte, 1);
+    wake(wakeWrite_);
     {
         // Taken so that no `pause` can miss the flag between its look and its wait.
         const std::lock_guard lock(mutex_);
@@ -197,8 +356,8 @@ void LoopbackServer::stop() {
     {
         const std::lock_guard lock(mutex_);
         // A send blocked on a peer that reads nothing returns at once after this.
-        for (const int fd : openFds_) {
-            ::shutdown(fd, SHUT_RDWR);
+        for (const SocketHandle fd : openFds_) {
+            ::shutdown(fd, kShutBoth);
         }
         connections.swap(connections_);
     }
@@ -209,15 +368,15 @@ void LoopbackServer::stop() {
 
 void LoopbackServer::acceptLoop() {
     for (;;) {
-        const int events = pollWithWake(listener_, POLLIN, wakeRead_, 1h);
+        const int events = pollWithWake(listener_, wakeRead_, 1h);
         if (events < 0) {
             return;
         }
         if (events == 0) {
             continue;
         }
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        const SocketHandle fd = acceptConnection(listener_);
+        if (!validSocket(fd)) {
             continue;
         }
         ++accepted_;
@@ -227,21 +386,21 @@ void LoopbackServer::acceptLoop() {
     }
 }
 
-void LoopbackServer::serveConnection(int fd) {
+void LoopbackServer::serveConnection(SocketHandle fd) {
     Connection connection(*this, fd);
     serve_(connection);
     const std::lock_guard lock(mutex_);
     openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
-    ::close(fd);
+    closeSocket(fd);
     ++ended_;
 }
 
 std::string LoopbackServer::Connection::read(std::chrono::milliseconds timeout) {
-    if (peerClosed_ || pollWithWake(fd_, POLLIN, server_.wakeRead_, timeout) <= 0) {
+    if (peerClosed_ || pollWithWake(fd_, server_.wakeRead_, timeout) <= 0) {
         return {};
     }
     char buffer[16 * 1024];
-    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    const long long n = receive(fd_, buffer, sizeof buffer);
     if (n <= 0) {
         peerClosed_ = true;
         return {};
@@ -252,8 +411,8 @@ std::string LoopbackServer::Connection::read(std::chrono::milliseconds timeout) 
 bool LoopbackServer::Connection::send(const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size() && !server_.stopping()) {
-        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
+        const long long n = transmit(fd_, bytes.data() + sent, bytes.size() - sent);
+        if (n < 0 && interrupted()) {
             continue;
         }
         if (n <= 0) {
@@ -271,12 +430,12 @@ bool LoopbackServer::Connection::pause(std::chrono::milliseconds pause) {
 
 bool LoopbackServer::Connection::awaitPeerClose() {
     while (!peerClosed_) {
-        if (pollWithWake(fd_, POLLIN, server_.wakeRead_, 1h) < 0) {
+        if (pollWithWake(fd_, server_.wakeRead_, 1h) < 0) {
             return false;
         }
         char buffer[4096];
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        const long long n = receive(fd_, buffer, sizeof buffer);
+        if (n < 0 && (interrupted() || wouldBlock())) {
             continue;
         }
         peerClosed_ = n <= 0;
@@ -286,7 +445,7 @@ bool LoopbackServer::Connection::awaitPeerClose() {
 }
 
 void LoopbackServer::Connection::finish() {
-    ::shutdown(fd_, SHUT_WR);
+    ::shutdown(fd_, kShutSend);
     const auto deadline = std::chrono::steady_clock::now() + kLingerTimeout;
     while (!peerClosed_ && !server_.stopping() && std::chrono::steady_clock::now() < deadline) {
         read(kLingerTimeout);
@@ -436,9 +595,51 @@ std::uint16_t refusedPort() {
     // Bound but never listening: the system refuses every connection to it, and no
     // other program can take the port meanwhile.
     static std::uint16_t port = 0;
-    static const int fd = boundLoopbackSocket(port);
+    static const SocketHandle fd = boundLoopbackSocket(port);
     (void)fd;
     return port;
+}
+
+std::string exchangeOnLoopback(std::uint16_t port, const std::string& request,
+                               std::chrono::milliseconds timeout) {
+    const SocketHandle fd = newTcpSocket();
+    if (!validSocket(fd)) {
+        throw std::runtime_error("cannot make a socket");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        closeSocket(fd);
+        throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port));
+    }
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+        const long long n = transmit(fd, request.data() + sent, request.size() - sent);
+        if (n <= 0) {
+            break;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string answer;
+    for (;;) {
+        PollEntry entry{};
+        entry.fd = fd;
+        entry.events = POLLIN;
+        const int ready = pollSockets(&entry, 1, static_cast<int>(timeout.count()));
+        if (ready < 0 && interrupted()) {
+            continue;
+        }
+        char buffer[16 * 1024];
+        const long long n = ready > 0 ? receive(fd, buffer, sizeof buffer) : 0;
+        if (n <= 0) {
+            break;
+        }
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    closeSocket(fd);
+    return answer;
 }
 
 } // namespace ticker::test

@@ -22,6 +22,13 @@ namespace ticker::test {
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                const std::function<void()>& pump = {});
 
+/// A socket of the system's: a file descriptor on POSIX, a SOCKET of Winsock on Windows.
+#ifdef _WIN32
+using SocketHandle = std::uintptr_t;
+#else
+using SocketHandle = int;
+#endif
+
 /// A TCP server on 127.0.0.1 with a port of its own, serving every connection on a
 /// thread of its own until the peer goes or the server stops. Stopping (the destructor)
 /// interrupts every wait and pause of the connections and joins their threads.
@@ -42,7 +49,7 @@ class LoopbackServer {
     /// How a connection is served, on its own thread.
     class Connection {
       public:
-        Connection(LoopbackServer& server, int fd) : server_(server), fd_(fd) {}
+        Connection(LoopbackServer& server, SocketHandle fd) : server_(server), fd_(fd) {}
         /// Reads what the peer sent and has not been read yet, waiting at most
         /// `timeout`; empty when the peer closed or nothing came.
         std::string read(std::chrono::milliseconds timeout);
@@ -59,7 +66,7 @@ class LoopbackServer {
 
       private:
         LoopbackServer& server_;
-        int fd_;
+        SocketHandle fd_;
         bool peerClosed_ = false;
     };
 
@@ -75,12 +82,14 @@ class LoopbackServer {
 
   private:
     void acceptLoop();
-    void serveConnection(int fd);
+    void serveConnection(SocketHandle fd);
 
     std::function<void(Connection&)> serve_;
-    int listener_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    SocketHandle listener_{};
+    /// A byte written to `wakeWrite_` wakes every wait on `wakeRead_`: a pipe on POSIX, a
+    /// connected pair of loopback sockets on Windows (whose poll takes sockets only).
+    SocketHandle wakeRead_{};
+    SocketHandle wakeWrite_{};
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
@@ -88,7 +97,7 @@ class LoopbackServer {
     std::atomic<int> closedByPeer_{0};
     std::mutex mutex_;
     std::condition_variable stopped_;
-    std::vector<int> openFds_;
+    std::vector<SocketHandle> openFds_;
     std::vector<std::thread> connections_;
     std::thread acceptor_;
 };
@@ -178,5 +187,11 @@ class LocalDaytimeServer : public LoopbackServer {
 
 /// A port on 127.0.0.1 that refuses connections (nothing listens on it).
 std::uint16_t refusedPort();
+
+/// A plain client of the servers above: connects to 127.0.0.1:`port`, sends `request` and
+/// returns what comes back until the server closes the connection or `timeout` passes
+/// without a byte. Throws when it cannot connect.
+std::string exchangeOnLoopback(std::uint16_t port, const std::string& request,
+                               std::chrono::milliseconds timeout);
 
 } // namespace ticker::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace ticker::test {
@@ -19,6 +20,10 @@ class TempDir {
   private:
     std::string path_;
 };
+
+/// Why symbolic links cannot be made in `folder`; nothing when they can. (On Windows they
+/// need a privilege, and the C++ library there makes none.) A test of links skips with it.
+std::optional<std::string> noSymbolicLinks(const std::string& folder);
 
 /// The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);

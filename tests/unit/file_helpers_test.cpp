@@ -122,6 +122,9 @@ TEST(ProgramFiles, LiveInAFolderWhoseNameGoesBeyondAscii) {
 
 TEST(ReplaceFileAtomically, WritesThroughASymbolicLinkAndKeepsTheLink) {
     namespace fs = std::filesystem;
+    if (const auto reason = test::noSymbolicLinks(TempDir().path())) {
+        GTEST_SKIP() << *reason;
+    }
     const struct {
         const char* name;
         std::string link;   ///< what the link says
@@ -148,6 +151,9 @@ TEST(ReplaceFileAtomically, WritesThroughASymbolicLinkAndKeepsTheLink) {
 
 TEST(ReplaceFileAtomically, LeavesAReadOnlyTargetOfALinkAlone) {
     TempDir dir;
+    if (const auto reason = test::noSymbolicLinks(dir.path())) {
+        GTEST_SKIP() << *reason;
+    }
     test::writeFile(dir.file("real.ini"), "old");
     std::filesystem::permissions(dir.file("real.ini"), std::filesystem::perms::owner_read);
     std::filesystem::create_symlink("real.ini", dir.file("settings.ini"));
@@ -159,7 +165,9 @@ TEST(ReplaceFileAtomically, LeavesAReadOnlyTargetOfALinkAlone) {
 TEST(RemoveLeftoverTemporaries, TakesOnlyOlderCopiesOfTheNamedFiles) {
     namespace fs = std::filesystem;
     TempDir dir;
-    const auto start = fs::file_time_type::clock::now();
+    // A folder named as a temporary file, written before the start.
+    fs::create_directory(dir.file("settings.ini.Folder"));
+    const auto start = fs::file_time_type::clock::now() + std::chrono::minutes(1);
     const struct {
         const char* file;
         bool old;
@@ -178,8 +186,6 @@ TEST(RemoveLeftoverTemporaries, TakesOnlyOlderCopiesOfTheNamedFiles) {
         fs::last_write_time(dir.file(c.file),
                             start + (c.old ? -std::chrono::hours(1) : std::chrono::hours(1)));
     }
-    fs::create_directory(dir.file("settings.ini.Folder"));
-    fs::last_write_time(dir.file("settings.ini.Folder"), start - std::chrono::hours(1));
 
     EXPECT_EQ(removeLeftoverTemporaries(dir.path(), {"settings.ini", "news.txt"}, start), 2);
     for (const auto& c : cases) {
