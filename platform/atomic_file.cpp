@@ -6,11 +6,16 @@
 #include <fstream>
 #include <iterator>
 
+#ifdef _WIN32
+#include <random>
+#include <windows.h>
+#else
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace ticker {
 
@@ -45,6 +50,98 @@ bool isTemporaryName(std::string_view name, std::string_view of) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });
 }
+
+#ifdef _WIN32
+
+/// A replacement that finds the file held by another program (a virus scanner, an indexer,
+/// a reader that did not share deletion) tries again this often, this far apart: about a
+/// second in all.
+constexpr int kReplaceTries = 20;
+constexpr DWORD kReplacePauseMs = 50;
+constexpr int kTemporaryNameTries = 100;
+
+/// The errors of a replacement that another handle on the file causes, and that go away
+/// when it closes.
+bool heldByAnother(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+/// A new file named `path` + "." + six letters or digits, as mkstemp names it, open for
+/// writing and shared with nobody; its name in `temp`. INVALID_HANDLE_VALUE when none
+/// could be made.
+HANDLE createTemporary(const std::wstring& path, std::wstring& temp) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        temp = path + L".";
+        for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
+            temp += static_cast<wchar_t>(kLetters[pick(random)]);
+        }
+        const HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool writeAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data(), piece, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+/// Moves `temp` over `path`, trying again while another program holds `path`.
+bool moveOver(const std::wstring& temp, const std::wstring& path, bool flush) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0);
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(temp.c_str(), path.c_str(), flags)) {
+            return true;
+        }
+        if (attempt == kReplaceTries || !heldByAnother(::GetLastError())) {
+            return false;
+        }
+        ::Sleep(kReplacePauseMs);
+    }
+}
+
+bool replaceFile(const fs::path& target, std::string_view bytes, bool flush) {
+    const std::wstring& path = target.native();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return false;
+    }
+    // A file the user made read-only stays as it is.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return false;
+    }
+
+    std::wstring temp;
+    const HANDLE file = createTemporary(path, temp);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool ok = writeAll(file, bytes) && (!flush || ::FlushFileBuffers(file));
+    ok = ::CloseHandle(file) && ok;
+    ok = ok && moveOver(temp, path, flush);
+    if (!ok) {
+        ::DeleteFileW(temp.c_str());
+    }
+    return ok;
+}
+
+#else
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -87,6 +184,8 @@ bool replaceFile(const fs::path& target, std::string_view bytes, bool flush) {
     }
     return ok;
 }
+
+#endif
 
 } // namespace
 

@@ -7,6 +7,14 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace ticker::test {
 
@@ -60,6 +68,74 @@ TempDir::~TempDir() {
     }
     fs::remove_all(root, ignored);
 }
+
+#ifdef _WIN32
+
+HeldReader::HeldReader(const std::string& path) {
+    const HANDLE file =
+        ::CreateFileW(nativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    handle_ = file;
+}
+
+HeldReader::~HeldReader() {
+    close();
+}
+
+std::string HeldReader::readAll() {
+    std::string bytes;
+    LARGE_INTEGER start{};
+    if (handle_ == nullptr || !::SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
+        return bytes;
+    }
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(handle_, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    return bytes;
+}
+
+void HeldReader::close() {
+    if (void* const handle = std::exchange(handle_, nullptr)) {
+        ::CloseHandle(handle);
+    }
+}
+
+#else
+
+HeldReader::HeldReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) {
+        throw std::runtime_error("cannot open " + path);
+    }
+}
+
+HeldReader::~HeldReader() {
+    close();
+}
+
+std::string HeldReader::readAll() {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n = 0;
+    off_t at = 0;
+    while (fd_ >= 0 && (n = ::pread(fd_, buffer, sizeof buffer, at)) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    return bytes;
+}
+
+void HeldReader::close() {
+    if (const int fd = std::exchange(fd_, -1); fd >= 0) {
+        ::close(fd);
+    }
+}
+
+#endif
 
 std::optional<std::string> noSymbolicLinks(const std::string& folder) {
     const fs::path link = nativePath(folder) / "probe-link";

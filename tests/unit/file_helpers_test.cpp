@@ -3,6 +3,7 @@
 #include "platform/native_path.h"
 #include "platform/profile_strings.h"
 
+#include "tests/support/local_servers.h"
 #include "tests/support/temp_dir.h"
 
 #include <chrono>
@@ -12,6 +13,11 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace ticker {
 namespace {
@@ -19,6 +25,17 @@ namespace {
 using namespace std::chrono_literals;
 using test::readFile;
 using test::TempDir;
+
+/// How many temporary files of a replacement of `name` are in `dir`.
+int temporaries(const TempDir& dir, const std::string& name) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(nativePath(dir.path()))) {
+        const auto entryName = programPath(entry.path().filename());
+        count += entryName && entryName->size() == name.size() + 7 &&
+                 entryName->compare(0, name.size() + 1, name + ".") == 0;
+    }
+    return count;
+}
 
 TEST(CreateNewTextFile, WritesCrLfLinesWithTheEmptyLastPiece) {
     struct Case {
@@ -67,6 +84,72 @@ TEST(FExists, TellsFilesFromFoldersAndNothing) {
     EXPECT_FALSE(FExists(dir.file("missing")));
     EXPECT_FALSE(FExists(dir.path()));
 }
+
+#ifdef _WIN32
+
+/// True when a temporary file of a replacement of `name` is in `dir`, written and closed:
+/// the replacement has come to the rename.
+bool temporaryWritten(const TempDir& dir, const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator(nativePath(dir.path()))) {
+        const auto entryName = programPath(entry.path().filename());
+        if (!entryName || entryName->size() != name.size() + 7 ||
+            entryName->compare(0, name.size() + 1, name + ".") != 0) {
+            continue;
+        }
+        // The writer shares its handle with nobody; this one does not stand in the rename's way.
+        const HANDLE file = ::CreateFileW(entry.path().c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ReplaceFileAtomically, WaitsForAReaderThatHoldsTheFileUntilItLetsGo) {
+    TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    test::writeFile(path, "old");
+    test::HeldReader reader(path);
+    // The reader lets go once the replacement has found the file held.
+    std::thread closer([&] {
+        test::waitUntil([&] { return temporaryWritten(dir, "settings.ini"); }, 10s);
+        reader.close();
+    });
+    EXPECT_TRUE(replaceFileAtomically(path, "new"));
+    closer.join();
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(temporaries(dir, "settings.ini"), 0);
+}
+
+TEST(ReplaceFileAtomically, GivesUpOnAReaderThatNeverLetsGoAndKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    test::writeFile(path, "old");
+    test::HeldReader reader(path);
+    EXPECT_FALSE(replaceFileAtomically(path, "new"));
+    EXPECT_EQ(reader.readAll(), "old");
+    reader.close();
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(temporaries(dir, "settings.ini"), 0);
+}
+
+#else
+
+TEST(ReplaceFileAtomically, AReaderHoldingTheFileKeepsReadingTheOldOne) {
+    TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    test::writeFile(path, "old");
+    test::HeldReader reader(path);
+    EXPECT_TRUE(replaceFileAtomically(path, "new"));
+    EXPECT_EQ(reader.readAll(), "old");
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(temporaries(dir, "settings.ini"), 0);
+}
+
+#endif
 
 /// The C runtime's character type set to `name` for a while (where there is one).
 class CharacterType {
