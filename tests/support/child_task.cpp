@@ -26,6 +26,9 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kChildOption = "--ticker-child=";
 constexpr auto kStartTimeout = 10s;
+#ifdef _WIN32
+constexpr int kStartAttempts = 3;
+#endif
 
 std::map<std::string, ChildTask>& tasks() {
     static std::map<std::string, ChildTask> registered;
@@ -114,12 +117,19 @@ ChildProcess::ChildProcess(const std::string& name, const std::string& argument)
     startup.hStdOutput = writeEnd;
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
-    const BOOL started = ::CreateProcessA(self, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                          nullptr, nullptr, &startup, &child);
+    // Wine now and then refuses a start with an internal error (ERROR_INTERNAL_ERROR, about
+    // once in a few thousand starts here); the next start goes through.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt) {
+        started = ::CreateProcessA(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &child);
+    }
     ::CloseHandle(writeEnd);
     if (!started) {
+        const DWORD error = ::GetLastError();
         ::CloseHandle(readEnd);
-        throw std::runtime_error("cannot start the test executable as a child");
+        throw std::runtime_error("cannot start the test executable as a child: error " +
+                                 std::to_string(error));
     }
     ::CloseHandle(child.hThread);
     process_ = child.hProcess;
