@@ -3,6 +3,7 @@
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
 #include "platform/file_helpers.h"
+#include "platform/native_path.h"
 #include "platform/tcp_socket.h"
 #include "platform/timer.h"
 #include "settings/open_link.h"
@@ -158,7 +159,7 @@ void FrmMain::Form_Unload() {
     const std::string alertFile = programFile(p_.app.programFolder(), kAlertFileName);
     if (FExists(alertFile)) {
         std::error_code ignored;
-        std::filesystem::remove(alertFile, ignored);
+        std::filesystem::remove(nativePath(alertFile), ignored);
     }
     wipe_.releaseTimer();
     p_.app.endProcess();

@@ -1,6 +1,7 @@
 #include "app/qt_program.h"
 
 #include "app/frm_main.h"
+#include "platform/character_type.h"
 #include "platform/platform.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
@@ -19,22 +20,18 @@
 #include <QApplication>
 
 #include <clocale>
-#include <langinfo.h>
-#include <string_view>
 
 namespace ticker {
 
 int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
-    // Capitals are made by the C library in the user's locale.
     std::setlocale(LC_ALL, "");
     QApplication application(argc, argv);
-    // Qt sets the whole locale from the environment again; numbers in the settings
-    // file and on the wire are written with a point whatever the user's language.
+    // Qt sets the whole locale from the environment again. Numbers that the libraries
+    // under Qt print or read keep a point whatever the user's language (the program's own
+    // numbers need no locale).
     std::setlocale(LC_NUMERIC, "C");
-    // The bar's text is UTF-8, put in capitals by the character type's rules.
-    if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    }
+    // The bar's text is UTF-8, put in capitals by the character type's case rules.
+    useProgramCharacterType();
     application.setQuitOnLastWindowClosed(false);
     installFontSubstitutions();
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string>
 
@@ -95,13 +94,15 @@ std::optional<char32_t> numericReference(std::string_view digits) {
         return std::nullopt;
     }
     char32_t code = 0;
+    // ASCII digits only, whatever the C library's locale takes for a digit.
     for (const char c : digits) {
-        const auto u = static_cast<unsigned char>(c);
         int value = 0;
-        if (std::isdigit(u)) {
+        if (c >= '0' && c <= '9') {
             value = c - '0';
-        } else if (base == 16 && std::isxdigit(u)) {
-            value = std::tolower(u) - 'a' + 10;
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            value = c - 'a' + 10;
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            value = c - 'A' + 10;
         } else {
             return std::nullopt;
         }
@@ -175,7 +176,7 @@ FeedEncoding declaredEncoding(std::string_view feed) {
     const std::size_t end = declaration.find(quote, at);
     std::string name(declaration.substr(at, end == std::string_view::npos ? 0 : end - at));
     std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
 
     struct Alias {
         std::string_view name;

@@ -4,6 +4,7 @@
 #include "news/text_replace.h"
 #include "platform/file_helpers.h"
 #include "platform/http_fetch.h"
+#include "platform/native_path.h"
 #include "platform/timer.h"
 #include "settings/settings.h"
 
@@ -47,7 +48,7 @@ bool NewsEngine::DownloadNews() {
     if (!CreateNewTextFile(feed.body, newsFile)) {
         return false;
     }
-    std::ifstream copy(newsFile, std::ios::binary);
+    std::ifstream copy(nativePath(newsFile), std::ios::binary);
     if (!copy) {
         return false;
     }

@@ -14,8 +14,10 @@ std::string replaceAllIgnoringCase(std::string_view text, std::string_view from,
                                    std::string_view to);
 
 /// UTF-8 `text` in capitals, by the C library's case rules for the locale's character
-/// type (so the platform's start-up sets a UTF-8 `LC_CTYPE`); a byte that is not part of
-/// a UTF-8 character stays as it is unless it is an ASCII letter.
+/// type: the platform's start-up sets one whose rules cover Unicode
+/// (`useProgramCharacterType`, platform/character_type.h); in the "C" locale only ASCII
+/// letters change. A byte that is not part of a UTF-8 character stays as it is unless it
+/// is an ASCII letter.
 std::string toCapitals(const std::string& text);
 
 } // namespace ticker

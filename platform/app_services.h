@@ -27,11 +27,18 @@ class AppServices {
     /// True when another copy of the program is running now. The first call claims
     /// the program for this copy when none is.
     virtual bool previousInstance() = 0;
+    // The three names below are byte strings of the kind every path of the program is
+    // (native_path.h): on POSIX the file system's own bytes, on Windows text in the system
+    // code page, as the "A" functions give it (GetModuleFileNameA). A folder whose name has
+    // characters outside that code page is given in a form that still opens (its short
+    // name), never with the characters replaced. The core joins them with "/" and hands
+    // them to the file functions as they are; it never converts them.
+
     /// The folder that keeps the program's files, without a trailing separator.
     virtual std::string programFolder() = 0;
     /// The executable's file name without folder or extension.
     virtual std::string exeName() = 0;
-    /// The full path of the running executable.
+    /// The full path of the running executable (the log-on entry starts it by this).
     virtual std::string exePath() = 0;
     /// Makes `folder` the process's current directory; false when it cannot.
     virtual bool setCurrentDirectory(const std::string& folder) = 0;

@@ -1,41 +1,37 @@
 #include "platform/atomic_file.h"
 
+#include "platform/native_path.h"
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#ifdef _WIN32
+#include <random>
+#include <windows.h>
+#else
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace ticker {
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+namespace fs = std::filesystem;
 
 constexpr std::size_t kTemporarySuffixLength = 6; // the six X of mkstemp's pattern
 constexpr int kMostLinksFollowed = 40;
 
 /// Where a write to `path` lands: the file its chain of symbolic links ends at (a link
 /// relative to its own folder), or `path` itself.
-std::filesystem::path writeTarget(std::filesystem::path path) {
+fs::path writeTarget(fs::path path) {
     std::error_code ec;
-    for (int hop = 0; hop < kMostLinksFollowed && std::filesystem::is_symlink(path, ec); ++hop) {
-        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    for (int hop = 0; hop < kMostLinksFollowed && fs::is_symlink(path, ec); ++hop) {
+        const fs::path next = fs::read_symlink(path, ec);
         if (ec) {
             break;
         }
@@ -55,31 +51,114 @@ bool isTemporaryName(std::string_view name, std::string_view of) {
     });
 }
 
-} // namespace
+#ifdef _WIN32
 
-int removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& names,
-                              std::filesystem::file_time_type before) {
-    std::error_code ec;
-    int removed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        const bool ours = std::any_of(names.begin(), names.end(), [&](const std::string& of) {
-            return isTemporaryName(name, of);
-        });
-        std::error_code entryError;
-        if (!ours || !entry.is_regular_file(entryError) || entry.is_symlink(entryError) ||
-            entry.last_write_time(entryError) >= before || entryError) {
-            continue;
-        }
-        if (std::filesystem::remove(entry.path(), entryError)) {
-            ++removed;
-        }
-    }
-    return removed;
+/// A replacement that finds the file held by another program (a virus scanner, an indexer,
+/// a reader that did not share deletion) tries again this often, this far apart: about a
+/// second in all.
+constexpr int kReplaceTries = 20;
+constexpr DWORD kReplacePauseMs = 50;
+constexpr int kTemporaryNameTries = 100;
+
+/// The errors of a replacement that another handle on the file causes, and that go away
+/// when it closes.
+bool heldByAnother(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION;
 }
 
-bool replaceFileAtomically(const std::string& requested, std::string_view bytes, bool flush) {
-    const std::string path = writeTarget(requested).string();
+/// A new file named `path` + "." + six letters or digits, as mkstemp names it, open for
+/// writing and shared with nobody; its name in `temp`. INVALID_HANDLE_VALUE when none
+/// could be made.
+HANDLE createTemporary(const std::wstring& path, std::wstring& temp) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        temp = path + L".";
+        for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
+            temp += static_cast<wchar_t>(kLetters[pick(random)]);
+        }
+        const HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool writeAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data(), piece, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+/// Moves `temp` over `path`, trying again while another program holds `path`.
+bool moveOver(const std::wstring& temp, const std::wstring& path, bool flush) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0);
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(temp.c_str(), path.c_str(), flags)) {
+            return true;
+        }
+        if (attempt == kReplaceTries || !heldByAnother(::GetLastError())) {
+            return false;
+        }
+        ::Sleep(kReplacePauseMs);
+    }
+}
+
+bool replaceFile(const fs::path& target, std::string_view bytes, bool flush) {
+    const std::wstring& path = target.native();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return false;
+    }
+    // A file the user made read-only stays as it is.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return false;
+    }
+
+    std::wstring temp;
+    const HANDLE file = createTemporary(path, temp);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool ok = writeAll(file, bytes) && (!flush || ::FlushFileBuffers(file));
+    ok = ::CloseHandle(file) && ok;
+    ok = ok && moveOver(temp, path, flush);
+    if (!ok) {
+        ::DeleteFileW(temp.c_str());
+    }
+    return ok;
+}
+
+#else
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool replaceFile(const fs::path& target, std::string_view bytes, bool flush) {
+    const std::string& path = target.native();
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
@@ -106,12 +185,42 @@ bool replaceFileAtomically(const std::string& requested, std::string_view bytes,
     return ok;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
+#endif
+
+} // namespace
+
+int removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& names,
+                              fs::file_time_type before) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    int removed = 0;
+    for (const auto& entry : fs::directory_iterator(nativePath(folder), ec)) {
+        const std::optional<std::string> name = programPath(entry.path().filename());
+        const bool ours = name && std::any_of(names.begin(), names.end(), [&](const auto& of) {
+                              return isTemporaryName(*name, of);
+                          });
+        std::error_code entryError;
+        if (!ours || !entry.is_regular_file(entryError) || entry.is_symlink(entryError) ||
+            entry.last_write_time(entryError) >= before || entryError) {
+            continue;
+        }
+        if (fs::remove(entry.path(), entryError)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+bool replaceFileAtomically(const std::string& requested, std::string_view bytes, bool flush) {
+    return replaceFile(writeTarget(nativePath(requested)), bytes, flush);
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+    const fs::path file = nativePath(path);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
         return false;
     }

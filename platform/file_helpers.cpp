@@ -1,6 +1,7 @@
 #include "platform/file_helpers.h"
 
 #include "platform/atomic_file.h"
+#include "platform/native_path.h"
 
 #include <filesystem>
 
@@ -8,7 +9,7 @@ namespace ticker {
 
 bool FExists(const std::string& OrigFile) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(OrigFile, ec);
+    return std::filesystem::is_regular_file(nativePath(OrigFile), ec);
 }
 
 std::string crlfText(const std::string& str) {

@@ -1,6 +1,7 @@
 #include "platform/profile_strings.h"
 
 #include "platform/atomic_file.h"
+#include "platform/native_path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -148,7 +149,7 @@ bool writePrivateProfileString(const std::string& section, const std::string& ke
                                const std::string& value, const std::string& path) {
     std::string bytes;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !readWholeFile(path, bytes)) {
+    if (std::filesystem::exists(nativePath(path), ec) && !readWholeFile(path, bytes)) {
         return false;
     }
     std::vector<Line> lines = splitLines(bytes);

@@ -2,8 +2,6 @@
 
 #include "platform/shell.h"
 
-#include <cctype>
-
 namespace ticker {
 
 bool isWebAddress(const std::string& target) {
@@ -12,10 +10,11 @@ bool isWebAddress(const std::string& target) {
         if (c == ':') {
             return scheme == "http" || scheme == "https";
         }
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
             return false;
         }
-        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     }
     return false;
 }

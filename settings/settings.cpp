@@ -2,9 +2,8 @@
 
 #include "platform/profile_strings.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace ticker {
@@ -47,7 +46,9 @@ std::string trimmed(const std::string& text) {
     return text.substr(b, e - b);
 }
 
-/// A plain decimal number: optional sign, digits, optional fraction. Nothing else.
+/// A plain decimal number: optional sign, digits, optional fraction after a point. Nothing
+/// else; read the same in every locale (the C library's own readers take the locale's
+/// decimal separator).
 std::optional<double> parseDecimal(const std::string& text) {
     const std::string t = trimmed(text);
     if (t.empty() || t.size() > 64) {
@@ -71,7 +72,14 @@ std::optional<double> parseDecimal(const std::string& text) {
     if (!digits) {
         return std::nullopt;
     }
-    return std::strtod(t.c_str(), nullptr);
+    const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+    const char* last = t.data() + t.size();
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (error != std::errc() || end != last) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 bool equalsIgnoringCase(const std::string& a, const char* b) {

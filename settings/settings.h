@@ -35,6 +35,8 @@ std::optional<bool> convertFlag(const std::string& text);
 /// A time's text as seconds: a decimal number with blanks around it, a fraction
 /// rounded to the nearest whole number (a half to the even one), within the 16-bit
 /// range; a time below 1 becomes 1. Nothing when the text does not convert.
+/// Both read a fraction after a point whatever the locale's decimal separator: the
+/// file is the same for every user, and the platform's start-up owes them nothing.
 std::optional<std::int16_t> convertTime(const std::string& text);
 
 /// The path of the settings file in `programFolder`.

@@ -2,7 +2,6 @@
 
 #include "news/text_replace.h"
 
-#include <clocale>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -230,20 +229,9 @@ TEST_F(News, CaptionsShowEntitiesAsTheirCharacters) {
     EXPECT_EQ(t.description(), "Fish && chips \"now\"");
 }
 
-/// The platform's start-up gives the program a UTF-8 character type; so does this.
-class Utf8CharacterType {
-  public:
-    Utf8CharacterType() : before_(std::setlocale(LC_CTYPE, nullptr)) {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    }
-    ~Utf8CharacterType() { std::setlocale(LC_CTYPE, before_.c_str()); }
-
-  private:
-    std::string before_;
-};
-
+// The headlines' capitals beyond ASCII come from the character type that the tests' start-up
+// sets as each platform's start-up does (platform/character_type.h).
 TEST_F(News, ReferencesAndTheFeedsEncodingShowAsCharacters) {
-    const Utf8CharacterType utf8;
     // The test feed declares ISO-8859-1: its accented letters are single bytes.
     const std::string title = "It&#8217;s caf\xE9 cr\xE8me &#x2014; &lt;b&gt; for AT&T";
     const std::string description = "Z\xFCrich &eacute;t&#233; &bogus; &#38;#8217; &#1;";
@@ -261,7 +249,6 @@ TEST_F(News, ReferencesAndTheFeedsEncodingShowAsCharacters) {
 }
 
 TEST_F(News, AUtf8FeedShowsStrayBytesAsLatin1) {
-    const Utf8CharacterType utf8;
     t.http.serve(replaceAll(rssFeed({{"Café \xE9t\xE9", "http://a", "d"}}),
                             "encoding=\"ISO-8859-1\"", "encoding=\"utf-8\""));
     t.start();

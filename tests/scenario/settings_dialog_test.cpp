@@ -137,6 +137,9 @@ TEST_F(Dialog, ChecksTheTimesAndSavesAllFiveKeys) {
 
 TEST(DialogFiles, OkWritesThroughASymbolicLinkAndKeepsIt) {
     test::TestTicker t;
+    if (const auto reason = test::noSymbolicLinks(t.dir.path())) {
+        GTEST_SKIP() << *reason;
+    }
     std::filesystem::create_directory(t.file("kept"));
     test::writeFile(t.file("kept/settings.ini"), "[Settings]\r\nAltHeadlines=6\r\n");
     std::filesystem::create_symlink("kept/settings.ini", t.file("settings.ini"));

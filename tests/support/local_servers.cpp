@@ -1,21 +1,31 @@
 #include "tests/support/local_servers.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
-#include <cerrno>
 #include <climits>
-#include <fcntl.h>
-#include <netinet/in.h>
+#include <random>
+#include <stdexcept>
+#include <tuple>
+
+#ifdef TICKER_TEST_TLS
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#endif
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
-#include <random>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace ticker::test {
 
@@ -28,10 +38,114 @@ constexpr std::chrono::milliseconds kRequestTimeout = 5s;
 /// How long a finished connection waits for its peer to read the last bytes and close.
 constexpr std::chrono::milliseconds kLingerTimeout = 5s;
 
+// --- the system's sockets: Winsock on Windows, BSD sockets elsewhere ---------------------------
+
+#ifdef _WIN32
+
+using PollEntry = WSAPOLLFD;
+constexpr int kShutBoth = SD_BOTH;
+constexpr int kShutSend = SD_SEND;
+constexpr int kSendFlags = 0;
+
+/// Winsock, started once for the process and left running.
+void startSockets() {
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) {
+        throw std::runtime_error("cannot start Winsock");
+    }
+}
+
+/// Keeps `socket` out of the child processes the tests start.
+SocketHandle notInherited(SOCKET socket) {
+    if (socket != INVALID_SOCKET) {
+        ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+    }
+    return socket;
+}
+
+bool validSocket(SocketHandle socket) {
+    return socket != INVALID_SOCKET;
+}
+
+SocketHandle newTcpSocket() {
+    startSockets();
+    return notInherited(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+}
+
+SocketHandle acceptConnection(SocketHandle listener) {
+    return notInherited(::accept(listener, nullptr, nullptr));
+}
+
+void closeSocket(SocketHandle socket) {
+    ::closesocket(socket);
+}
+
+int pollSockets(PollEntry* entries, unsigned count, int timeoutMs) {
+    return ::WSAPoll(entries, count, timeoutMs);
+}
+
+bool interrupted() {
+    return ::WSAGetLastError() == WSAEINTR;
+}
+
+bool wouldBlock() {
+    return ::WSAGetLastError() == WSAEWOULDBLOCK;
+}
+
+#else
+
+using PollEntry = pollfd;
+constexpr int kShutBoth = SHUT_RDWR;
+constexpr int kShutSend = SHUT_WR;
+constexpr int kSendFlags = MSG_NOSIGNAL;
+
+bool validSocket(SocketHandle socket) {
+    return socket >= 0;
+}
+
+SocketHandle newTcpSocket() {
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+SocketHandle acceptConnection(SocketHandle listener) {
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+void closeSocket(SocketHandle socket) {
+    ::close(socket);
+}
+
+int pollSockets(PollEntry* entries, unsigned count, int timeoutMs) {
+    return ::poll(entries, count, timeoutMs);
+}
+
+bool interrupted() {
+    return errno == EINTR;
+}
+
+bool wouldBlock() {
+    return errno == EAGAIN;
+}
+
+#endif
+
+/// Reads into `buffer`: the bytes read, 0 when the peer closed, below 0 on an error.
+long long receive(SocketHandle socket, char* buffer, std::size_t size) {
+    return ::recv(socket, buffer, static_cast<int>(size), 0);
+}
+
+long long transmit(SocketHandle socket, const char* bytes, std::size_t size) {
+    const std::size_t piece = std::min<std::size_t>(size, 1u << 30);
+    return ::send(socket, bytes, static_cast<int>(piece), kSendFlags);
+}
+
 /// A socket bound to 127.0.0.1 on a port of the system's choice.
-int boundLoopbackSocket(std::uint16_t& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+SocketHandle boundLoopbackSocket(std::uint16_t& port) {
+    const SocketHandle fd = newTcpSocket();
+    if (!validSocket(fd)) {
         throw std::runtime_error("cannot make a socket");
     }
     sockaddr_in address{};
@@ -41,20 +155,67 @@ int boundLoopbackSocket(std::uint16_t& port) {
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
+        closeSocket(fd);
         throw std::runtime_error("cannot bind a socket on 127.0.0.1");
     }
     port = ntohs(address.sin_port);
     return fd;
 }
 
-/// Polls `fd` for `events` and the wake pipe; the events of `fd`, 0 on time-out, -1
-/// when the server stops.
-int pollWithWake(int fd, short events, int wake, std::chrono::milliseconds timeout) {
-    pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+/// The two ends of the wake channel: what is written to the second can be polled for on the
+/// first.
+std::pair<SocketHandle, SocketHandle> wakeChannel() {
+#ifdef _WIN32
+    std::uint16_t port = 0;
+    const SocketHandle listener = boundLoopbackSocket(port);
+    const SocketHandle writer = newTcpSocket();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    SocketHandle reader = INVALID_SOCKET;
+    if (::listen(listener, 1) == 0 && validSocket(writer) &&
+        ::connect(writer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        reader = acceptConnection(listener);
+    }
+    closeSocket(listener);
+    if (!validSocket(reader)) {
+        if (validSocket(writer)) {
+            closeSocket(writer);
+        }
+        throw std::runtime_error("cannot connect two sockets on 127.0.0.1");
+    }
+    return {reader, writer};
+#else
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
+    return {ends[0], ends[1]};
+#endif
+}
+
+void wake(SocketHandle writer) {
+    const char byte = 1;
+#ifdef _WIN32
+    ::send(writer, &byte, 1, 0);
+#else
+    [[maybe_unused]] const auto written = ::write(writer, &byte, 1);
+#endif
+}
+
+/// Polls `fd` for `events` (reading, unless told otherwise) and the wake channel; the events
+/// of `fd`, 0 on time-out, -1 when the server stops.
+int pollWithWake(SocketHandle fd, SocketHandle wakeRead, std::chrono::milliseconds timeout,
+                 short events = POLLIN) {
+    PollEntry fds[2] = {};
+    fds[0].fd = fd;
+    fds[0].events = events;
+    fds[1].fd = wakeRead;
+    fds[1].events = POLLIN;
     for (;;) {
-        const int n = ::poll(fds, 2, static_cast<int>(timeout.count()));
-        if (n < 0 && errno == EINTR) {
+        const int n = pollSockets(fds, 2, static_cast<int>(timeout.count()));
+        if (n < 0 && interrupted()) {
             continue;
         }
         if (n <= 0) {
@@ -137,6 +298,7 @@ std::optional<HttpRequest> parseRequestHead(const std::string& head) {
     return request;
 }
 
+#ifdef TICKER_TEST_TLS
 template <typename T, void (*Free)(T*)> struct Freer {
     void operator()(T* p) const { Free(p); }
 };
@@ -174,6 +336,7 @@ std::string pemOf(const std::function<int(BIO*)>& write) {
 BioPtr bioOf(const std::string& pem) {
     return BioPtr(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
 }
+#endif
 
 bool hasHeader(const HttpReply& reply, const std::string& name) {
     return std::any_of(reply.headers.begin(), reply.headers.end(),
@@ -198,6 +361,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+#ifdef TICKER_TEST_TLS
 TlsIdentity makeTlsIdentity(const std::string& subject) {
     const KeyPtr key(EVP_EC_gen("P-256"));
     const CertPtr cert(X509_new());
@@ -228,27 +392,36 @@ TlsIdentity makeTlsIdentity(const std::string& subject) {
     });
     return identity;
 }
+#else
+TlsIdentity makeTlsIdentity(const std::string&) {
+    throw std::runtime_error("this build of the test servers has no TLS");
+}
+#endif
 
 // --- LoopbackServer ---------------------------------------------------------------------------
 
 LoopbackServer::LoopbackServer() {
     listener_ = boundLoopbackSocket(port_);
-    int wake[2];
-    if (::listen(listener_, 64) != 0 || ::pipe2(wake, O_CLOEXEC) != 0) {
-        ::close(listener_);
+    if (::listen(listener_, 64) != 0) {
+        closeSocket(listener_);
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
-    wakeRead_ = wake[0];
-    wakeWrite_ = wake[1];
+    try {
+        std::tie(wakeRead_, wakeWrite_) = wakeChannel();
+    } catch (...) {
+        closeSocket(listener_);
+        throw;
+    }
 }
 
 LoopbackServer::~LoopbackServer() {
     stop();
-    ::close(listener_);
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
+    closeSocket(listener_);
+    closeSocket(wakeRead_);
+    closeSocket(wakeWrite_);
 }
 
+#ifdef TICKER_TEST_TLS
 void LoopbackServer::useTls(const TlsIdentity& identity) {
     std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
     const CertPtr cert(
@@ -263,6 +436,11 @@ void LoopbackServer::useTls(const TlsIdentity& identity) {
                      SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     tls_ = std::move(context);
 }
+#else
+void LoopbackServer::useTls(const TlsIdentity&) {
+    throw std::runtime_error("this build of the test servers has no TLS");
+}
+#endif
 
 void LoopbackServer::start(std::function<void(Connection&)> serve) {
     serve_ = std::move(serve);
@@ -273,8 +451,7 @@ void LoopbackServer::stop() {
     if (stopping_.exchange(true)) {
         return;
     }
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(wakeWrite_, &byte, 1);
+    wake(wakeWrite_);
     {
         // Taken so that no `pause` can miss the flag between its look and its wait.
         const std::lock_guard lock(mutex_);
@@ -287,8 +464,8 @@ void LoopbackServer::stop() {
     {
         const std::lock_guard lock(mutex_);
         // A send blocked on a peer that reads nothing returns at once after this.
-        for (const int fd : openFds_) {
-            ::shutdown(fd, SHUT_RDWR);
+        for (const SocketHandle fd : openFds_) {
+            ::shutdown(fd, kShutBoth);
         }
         connections.swap(connections_);
     }
@@ -299,15 +476,15 @@ void LoopbackServer::stop() {
 
 void LoopbackServer::acceptLoop() {
     for (;;) {
-        const int events = pollWithWake(listener_, POLLIN, wakeRead_, 1h);
+        const int events = pollWithWake(listener_, wakeRead_, 1h);
         if (events < 0) {
             return;
         }
         if (events == 0) {
             continue;
         }
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        const SocketHandle fd = acceptConnection(listener_);
+        if (!validSocket(fd)) {
             continue;
         }
         ++accepted_;
@@ -317,7 +494,7 @@ void LoopbackServer::acceptLoop() {
     }
 }
 
-void LoopbackServer::serveConnection(int fd) {
+void LoopbackServer::serveConnection(SocketHandle fd) {
     {
         Connection connection(*this, fd);
         if (!tls_ || connection.acceptTls(tls_.get())) {
@@ -326,10 +503,11 @@ void LoopbackServer::serveConnection(int fd) {
     }
     const std::lock_guard lock(mutex_);
     openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
-    ::close(fd);
+    closeSocket(fd);
     ++ended_;
 }
 
+#ifdef TICKER_TEST_TLS
 LoopbackServer::Connection::~Connection() {
     if (tls_) {
         SSL_free(tls_);
@@ -368,7 +546,7 @@ bool LoopbackServer::Connection::awaitTls(int result,
         return false;
     }
     const short events = error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
-    return pollWithWake(fd_, events, server_.wakeRead_, left) > 0;
+    return pollWithWake(fd_, server_.wakeRead_, left, events) > 0;
 }
 
 std::string LoopbackServer::Connection::readTls(std::chrono::milliseconds timeout) {
@@ -406,6 +584,21 @@ bool LoopbackServer::Connection::sendTls(const std::string& bytes) {
     }
     return sent == bytes.size();
 }
+#else
+LoopbackServer::Connection::~Connection() = default;
+
+bool LoopbackServer::Connection::acceptTls(ssl_ctx_st*) {
+    return false;
+}
+
+std::string LoopbackServer::Connection::readTls(std::chrono::milliseconds) {
+    return {};
+}
+
+bool LoopbackServer::Connection::sendTls(const std::string&) {
+    return false;
+}
+#endif
 
 std::string LoopbackServer::Connection::read(std::chrono::milliseconds timeout) {
     if (peerClosed_) {
@@ -414,11 +607,11 @@ std::string LoopbackServer::Connection::read(std::chrono::milliseconds timeout) 
     if (tls_) {
         return readTls(timeout);
     }
-    if (pollWithWake(fd_, POLLIN, server_.wakeRead_, timeout) <= 0) {
+    if (pollWithWake(fd_, server_.wakeRead_, timeout) <= 0) {
         return {};
     }
     char buffer[16 * 1024];
-    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    const long long n = receive(fd_, buffer, sizeof buffer);
     if (n <= 0) {
         peerClosed_ = true;
         return {};
@@ -432,8 +625,8 @@ bool LoopbackServer::Connection::send(const std::string& bytes) {
     }
     std::size_t sent = 0;
     while (sent < bytes.size() && !server_.stopping()) {
-        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
+        const long long n = transmit(fd_, bytes.data() + sent, bytes.size() - sent);
+        if (n < 0 && interrupted()) {
             continue;
         }
         if (n <= 0) {
@@ -451,12 +644,12 @@ bool LoopbackServer::Connection::pause(std::chrono::milliseconds pause) {
 
 bool LoopbackServer::Connection::awaitPeerClose() {
     while (!peerClosed_) {
-        if (pollWithWake(fd_, POLLIN, server_.wakeRead_, 1h) < 0) {
+        if (pollWithWake(fd_, server_.wakeRead_, 1h) < 0) {
             return false;
         }
         char buffer[4096];
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        const long long n = receive(fd_, buffer, sizeof buffer);
+        if (n < 0 && (interrupted() || wouldBlock())) {
             continue;
         }
         peerClosed_ = n <= 0;
@@ -466,10 +659,12 @@ bool LoopbackServer::Connection::awaitPeerClose() {
 }
 
 void LoopbackServer::Connection::finish() {
+#ifdef TICKER_TEST_TLS
     if (tls_) {
         SSL_shutdown(tls_); // the secure layer's own end of the data
     }
-    ::shutdown(fd_, SHUT_WR);
+#endif
+    ::shutdown(fd_, kShutSend);
     const auto deadline = std::chrono::steady_clock::now() + kLingerTimeout;
     while (!peerClosed_ && !server_.stopping() && std::chrono::steady_clock::now() < deadline) {
         read(kLingerTimeout);
@@ -625,9 +820,51 @@ std::uint16_t refusedPort() {
     // Bound but never listening: the system refuses every connection to it, and no
     // other program can take the port meanwhile.
     static std::uint16_t port = 0;
-    static const int fd = boundLoopbackSocket(port);
+    static const SocketHandle fd = boundLoopbackSocket(port);
     (void)fd;
     return port;
+}
+
+std::string exchangeOnLoopback(std::uint16_t port, const std::string& request,
+                               std::chrono::milliseconds timeout) {
+    const SocketHandle fd = newTcpSocket();
+    if (!validSocket(fd)) {
+        throw std::runtime_error("cannot make a socket");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        closeSocket(fd);
+        throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port));
+    }
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+        const long long n = transmit(fd, request.data() + sent, request.size() - sent);
+        if (n <= 0) {
+            break;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string answer;
+    for (;;) {
+        PollEntry entry{};
+        entry.fd = fd;
+        entry.events = POLLIN;
+        const int ready = pollSockets(&entry, 1, static_cast<int>(timeout.count()));
+        if (ready < 0 && interrupted()) {
+            continue;
+        }
+        char buffer[16 * 1024];
+        const long long n = ready > 0 ? receive(fd, buffer, sizeof buffer) : 0;
+        if (n <= 0) {
+            break;
+        }
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    closeSocket(fd);
+    return answer;
 }
 
 } // namespace ticker::test

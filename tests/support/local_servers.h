@@ -25,9 +25,16 @@ namespace ticker::test {
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                const std::function<void()>& pump = {});
 
+/// A socket of the system's: a file descriptor on POSIX, a SOCKET of Winsock on Windows.
+#ifdef _WIN32
+using SocketHandle = std::uintptr_t;
+#else
+using SocketHandle = int;
+#endif
+
 /// A certificate and its private key in PEM text, made fresh for a test: self-signed, for the
 /// server `subject` (an IP address or a host name), valid from an hour ago for a day. A
-/// client trusts it only when told to.
+/// client trusts it only when told to. (Builds with OpenSSL only: TICKER_TEST_TLS.)
 struct TlsIdentity {
     std::string certificatePem;
     std::string privateKeyPem;
@@ -54,7 +61,7 @@ class LoopbackServer {
     /// How a connection is served, on its own thread.
     class Connection {
       public:
-        Connection(LoopbackServer& server, int fd) : server_(server), fd_(fd) {}
+        Connection(LoopbackServer& server, SocketHandle fd) : server_(server), fd_(fd) {}
         ~Connection();
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;
@@ -82,7 +89,7 @@ class LoopbackServer {
         bool awaitTls(int result, std::chrono::steady_clock::time_point deadline);
 
         LoopbackServer& server_;
-        int fd_;
+        SocketHandle fd_;
         ssl_st* tls_ = nullptr;
         bool peerClosed_ = false;
     };
@@ -102,13 +109,15 @@ class LoopbackServer {
 
   private:
     void acceptLoop();
-    void serveConnection(int fd);
+    void serveConnection(SocketHandle fd);
 
     std::function<void(Connection&)> serve_;
     std::shared_ptr<ssl_ctx_st> tls_;
-    int listener_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    SocketHandle listener_{};
+    /// A byte written to `wakeWrite_` wakes every wait on `wakeRead_`: a pipe on POSIX, a
+    /// connected pair of loopback sockets on Windows (whose poll takes sockets only).
+    SocketHandle wakeRead_{};
+    SocketHandle wakeWrite_{};
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
@@ -116,7 +125,7 @@ class LoopbackServer {
     std::atomic<int> closedByPeer_{0};
     std::mutex mutex_;
     std::condition_variable stopped_;
-    std::vector<int> openFds_;
+    std::vector<SocketHandle> openFds_;
     std::vector<std::thread> connections_;
     std::thread acceptor_;
 };
@@ -208,5 +217,11 @@ class LocalDaytimeServer : public LoopbackServer {
 
 /// A port on 127.0.0.1 that refuses connections (nothing listens on it).
 std::uint16_t refusedPort();
+
+/// A plain client of the servers above: connects to 127.0.0.1:`port`, sends `request` and
+/// returns what comes back until the server closes the connection or `timeout` passes
+/// without a byte. Throws when it cannot connect.
+std::string exchangeOnLoopback(std::uint16_t port, const std::string& request,
+                               std::chrono::milliseconds timeout);
 
 } // namespace ticker::test

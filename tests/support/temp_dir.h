@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace ticker::test {
@@ -19,6 +20,34 @@ class TempDir {
   private:
     std::string path_;
 };
+
+/// Another program's reader holding a file open, as a virus scanner, an indexer or an
+/// editor may while the ticker replaces the file: on Windows it shares reading and writing
+/// but not deletion, as the C library's fopen and most programs open a file.
+class HeldReader {
+  public:
+    /// Opens `path` for reading; throws when it cannot.
+    explicit HeldReader(const std::string& path);
+    ~HeldReader();
+    HeldReader(const HeldReader&) = delete;
+    HeldReader& operator=(const HeldReader&) = delete;
+
+    /// What the reader reads from the start of the file it holds.
+    std::string readAll();
+    /// Lets the file go (at once, also from another thread than the one that opened it).
+    void close();
+
+  private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+/// Why symbolic links cannot be made in `folder`; nothing when they can. (On Windows they
+/// need a privilege, and the C++ library there makes none.) A test of links skips with it.
+std::optional<std::string> noSymbolicLinks(const std::string& folder);
 
 /// The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);

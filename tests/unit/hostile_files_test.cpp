@@ -1,18 +1,19 @@
 // The program's files against whatever a user, a full disk or a crash leaves behind.
 #include "platform/atomic_file.h"
 #include "platform/file_helpers.h"
+#include "platform/native_path.h"
 #include "platform/profile_strings.h"
 #include "settings/settings.h"
+#include "tests/support/child_task.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
-#include <csignal>
+#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <thread>
 
 namespace ticker {
 namespace {
@@ -98,31 +99,58 @@ TEST(HostileSettings, FilesThatCannotBeWrittenStayWholeAndTheDefaultsServe) {
     }
 }
 
-/// Writes in a child process that is killed at a random moment, again and again: the
-/// file is always one of the versions written, whole.
-void killWhileWriting(const std::function<void(int)>& write,
-                      const std::vector<std::string>& versions, const std::string& path) {
+const std::string kSmallFeed = "<item>\n<title>A</title>\n";
+const std::string kLargeFeed(200000, 'x');
+const std::string kSettingsVersions[] = {
+    "[Settings]\r\nStartup=True\r\nAltHeadlines=6\r\nTopStoryHold=12\r\nMoveable=True\r\n"
+    "BreakingNewsSFX=True\r\n",
+    "[Settings]\r\nStartup=True\r\nAltHeadlines=7\r\nTopStoryHold=12\r\nMoveable=True\r\n"
+    "BreakingNewsSFX=True\r\n",
+};
+
+// The writers that the tests below kill: each writes one version of its file after the
+// other, at `path`, until it is killed.
+void writeFeedCopies(const std::string& path) {
+    for (int i = 0;; ++i) {
+        CreateNewTextFile(i % 2 ? kLargeFeed : kSmallFeed, path);
+        if (i == 0) {
+            test::childTaskStarted();
+        }
+    }
+}
+
+void writeSettings(const std::string& path) {
+    for (int i = 0;; ++i) {
+        writePrivateProfileString("Settings", "AltHeadlines", i % 2 ? "7" : "6", path);
+        if (i == 0) {
+            test::childTaskStarted();
+        }
+    }
+}
+
+[[maybe_unused]] const bool kWritersRegistered =
+    test::registerChildTask("write-feed-copies", writeFeedCopies) &&
+    test::registerChildTask("write-settings", writeSettings);
+
+/// Runs the writer `task` in a child process that is killed at a random moment once it is
+/// under way, again and again: the file is always one of the versions written, whole.
+void killWhileWriting(const std::string& task, const std::vector<std::string>& versions,
+                      const std::string& path) {
     std::mt19937 random(20261212);
     for (int round = 0; round < 200; ++round) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int i = 0;; ++i) {
-                write(i);
-            }
-        }
-        ::usleep(static_cast<useconds_t>(random() % 3000));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        test::ChildProcess child(task, path);
+        ASSERT_TRUE(child.waitUntilStarted()) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        child.kill();
         const std::string now = readFile(path);
         ASSERT_TRUE(std::find(versions.begin(), versions.end(), now) != versions.end())
             << "round " << round << ": a file of " << now.size() << " bytes";
     }
     // What the killed writes left behind goes at the next start, and only that.
-    const std::filesystem::path file(path);
-    removeLeftoverTemporaries(file.parent_path().string(), {file.filename().string()},
-                              std::filesystem::file_time_type::clock::now());
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    const fs::path file = nativePath(path);
+    removeLeftoverTemporaries(*programPath(file.parent_path()), {*programPath(file.filename())},
+                              fs::file_time_type::clock::now());
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
         EXPECT_EQ(entry.path(), file) << "left behind";
     }
 }
@@ -130,29 +158,16 @@ void killWhileWriting(const std::function<void(int)>& write,
 TEST(KilledWhileWriting, TheFeedCopyIsAlwaysWhole) {
     TempDir dir;
     const std::string path = dir.file("news.txt");
-    const std::string small = "<item>\n<title>A</title>\n";
-    const std::string large(200000, 'x');
-    ASSERT_TRUE(CreateNewTextFile(small, path));
-    killWhileWriting([&](int i) { CreateNewTextFile(i % 2 ? large : small, path); },
-                     {crlfText(small), crlfText(large)}, path);
+    ASSERT_TRUE(CreateNewTextFile(kSmallFeed, path));
+    killWhileWriting("write-feed-copies", {crlfText(kSmallFeed), crlfText(kLargeFeed)}, path);
 }
 
 TEST(KilledWhileWriting, TheSettingsFileIsAlwaysWhole) {
     TempDir dir;
     Settings settings;
     settings.LoadSettings(dir.path());
-    const std::string path = settingsFilePath(dir.path());
-    const std::vector<std::string> versions = {
-        "[Settings]\r\nStartup=True\r\nAltHeadlines=6\r\nTopStoryHold=12\r\nMoveable=True\r\n"
-        "BreakingNewsSFX=True\r\n",
-        "[Settings]\r\nStartup=True\r\nAltHeadlines=7\r\nTopStoryHold=12\r\nMoveable=True\r\n"
-        "BreakingNewsSFX=True\r\n",
-    };
-    killWhileWriting(
-        [&](int i) {
-            writePrivateProfileString("Settings", "AltHeadlines", i % 2 ? "7" : "6", path);
-        },
-        versions, path);
+    killWhileWriting("write-settings", {std::begin(kSettingsVersions), std::end(kSettingsVersions)},
+                     settingsFilePath(dir.path()));
 }
 
 } // namespace

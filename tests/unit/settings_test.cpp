@@ -2,8 +2,10 @@
 
 #include "tests/support/temp_dir.h"
 
+#include <clocale>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace ticker {
 namespace {
@@ -25,27 +27,56 @@ TEST(SettingsConversion, Flags) {
     }
 }
 
+const std::pair<const char*, std::optional<std::int16_t>> kTimeCases[] = {
+    {"6", 6},
+    {" 12 ", 12},
+    {"+7", 7},
+    {"2.5", 2},
+    {"3.5", 4},
+    {"12.6", 13},
+    {"5.", 5},
+    {".4", 1},
+    {"32", 32},
+    {"99", 99},
+    {"0", 1},
+    {"-5", 1},
+    {"32767", 32767},
+    {"32768", std::nullopt},
+    {"-32769", std::nullopt},
+    {"abc", std::nullopt},
+    {"", std::nullopt},
+    {"1e3", std::nullopt},
+    {"6 s", std::nullopt},
+    {"12,6", std::nullopt},
+    {".", std::nullopt},
+    {"+-1", std::nullopt},
+};
+
 TEST(SettingsConversion, Times) {
-    const std::pair<const char*, std::optional<std::int16_t>> cases[] = {
-        {"6", 6},
-        {" 12 ", 12},
-        {"2.5", 2},
-        {"3.5", 4},
-        {"32", 32},
-        {"99", 99},
-        {"0", 1},
-        {"-5", 1},
-        {"32767", 32767},
-        {"32768", std::nullopt},
-        {"-32769", std::nullopt},
-        {"abc", std::nullopt},
-        {"", std::nullopt},
-        {"1e3", std::nullopt},
-        {"6 s", std::nullopt},
-    };
-    for (const auto& [text, expected] : cases) {
+    for (const auto& [text, expected] : kTimeCases) {
         EXPECT_EQ(convertTime(text), expected) << '"' << text << '"';
     }
+}
+
+TEST(SettingsConversion, TimesReadTheSameWhereTheLocaleWritesADecimalComma) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "German_Germany.1252"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+            std::string_view(std::localeconv()->decimal_point) == ",") {
+            comma = name;
+            break;
+        }
+    }
+    if (comma == nullptr) {
+        std::setlocale(LC_NUMERIC, before.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    for (const auto& [text, expected] : kTimeCases) {
+        EXPECT_EQ(convertTime(text), expected) << '"' << text << "\" in " << comma;
+    }
+    EXPECT_EQ(convertFlag("0.0"), false) << comma;
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 class SettingsFile : public ::testing::Test {

@@ -1,8 +1,8 @@
 #include "news/news_engine.h"
 #include "news/text_replace.h"
+#include "platform/character_type.h"
 #include "window/bar_model.h"
 
-#include <clocale>
 #include <gtest/gtest.h>
 
 namespace ticker {
@@ -20,12 +20,11 @@ TEST(Capitals, PutsLettersInCapitalsAndKeepsTheRest) {
     // Bytes that are not UTF-8 stay as they are.
     EXPECT_EQ(toCapitals("caf\xE9"), "CAF\xE9");
 
-    // Letters beyond ASCII follow the case rules of the character type's locale.
-    const std::string before = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-    EXPECT_EQ(toCapitals("caf\u00e9 \u03c9 stra\u00dfe \U0001F4F0"),
-              "CAF\u00c9 \u03a9 STRA\u00dfE \U0001F4F0");
-    std::setlocale(LC_CTYPE, before.c_str());
+    // Letters beyond ASCII follow the case rules of the character type that each
+    // platform's start-up sets (as the tests' start-up does).
+    ASSERT_TRUE(useProgramCharacterType());
+    EXPECT_EQ(toCapitals("caf\u00e9 \u03c9 stra\u00dfe \u0153uvre \u0434\u0430 \U0001F4F0"),
+              "CAF\u00c9 \u03a9 STRA\u00dfE \u0152UVRE \u0414\u0410 \U0001F4F0");
 }
 
 TEST(LabelText, ShowsDoubleAmpersandsAsOne) {
