@@ -48,6 +48,46 @@ QRect pixelsOf(const Element& e) {
     return rectOf(e).toAlignedRect().adjusted(-spare, -spare, spare, spare);
 }
 
+/// Whether two states of an element differ in their place and size only.
+bool onlyPlaceDiffers(const Element& a, const Element& b) {
+    Element moved = b;
+    moved.left = a.left;
+    moved.top = a.top;
+    moved.width = a.width;
+    moved.height = a.height;
+    return !looksDifferent(a, moved);
+}
+
+/// The pixels a filled rectangle certainly covers: an edge between pixels is rounded to
+/// either of them, so only the pixels wholly inside are sure.
+QRect pixelsInside(const Element& e) {
+    const int left = static_cast<int>(std::ceil(e.left));
+    const int top = static_cast<int>(std::ceil(e.top));
+    const int right = static_cast<int>(std::floor(e.left + e.width));
+    const int bottom = static_cast<int>(std::floor(e.top + e.height));
+    return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+/// The pixels that may look different after an element went from `was` to `now`. A filled
+/// rectangle that only moved or changed its size (a cover of the wipe) changes where it
+/// starts or stops covering, not where it covers both times: what is drawn there, the
+/// rectangle or what lies above it, stays.
+QRegion changedPixels(const Element& was, const Element& now) {
+    if (was.kind == ElementKind::Shape && was.visible && now.visible &&
+        onlyPlaceDiffers(was, now)) {
+        return (QRegion(rectOf(was).toAlignedRect()) + rectOf(now).toAlignedRect()) -
+               (QRegion(pixelsInside(was)) & pixelsInside(now));
+    }
+    QRegion pixels;
+    if (was.visible) {
+        pixels += pixelsOf(was);
+    }
+    if (now.visible) {
+        pixels += pixelsOf(now);
+    }
+    return pixels;
+}
+
 /// Keys whose number does not follow from their character.
 struct KeyNumber {
     int qtKey;
@@ -329,7 +369,7 @@ void QtBarWindow::updateChanged() {
         update();
         return;
     }
-    // The wipe moves two covers 40 times a second: repaint only where they were and are.
+    // The wipe moves two covers 40 times a second: repaint only the strips they uncover.
     QRegion dirty;
     for (std::size_t i = 0; i < kElementCount; ++i) {
         const Element& now = model[static_cast<ElementId>(i)];
@@ -337,15 +377,12 @@ void QtBarWindow::updateChanged() {
         if (!looksDifferent(now, was)) {
             continue;
         }
-        if (was.visible) {
-            dirty += pixelsOf(was);
-        }
-        if (now.visible) {
-            dirty += pixelsOf(now);
-        }
+        dirty += changedPixels(was, now);
         was = now;
     }
-    update(dirty);
+    if (!dirty.isEmpty()) {
+        update(dirty);
+    }
 }
 
 void QtBarWindow::show() {
@@ -450,7 +487,7 @@ bool QtBarWindow::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void QtBarWindow::paintEvent(QPaintEvent* /*event*/) {
+void QtBarWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (!model_) {
         painter.fillRect(rect(), qColour(kDescriptionColour));
@@ -458,9 +495,12 @@ void QtBarWindow::paintEvent(QPaintEvent* /*event*/) {
     }
     const BarModel& model = *model_;
     painter.fillRect(rect(), qColour(model.background()));
+    // A wipe's frame repaints two strips: what lies wholly outside them is not drawn at all
+    // (clipped away, a label's text would still be laid out glyph by glyph).
+    const QRegion& region = event->region();
     for (const ElementId id : kDrawingOrder) {
         const Element& e = model[id];
-        if (!e.visible) {
+        if (!e.visible || !region.intersects(pixelsOf(e))) {
             continue;
         }
         switch (e.kind) {
