@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -60,6 +61,23 @@ double otherMicroseconds(pid_t pid) {
     double nanoseconds = 0;
     stat >> nanoseconds;
     return nanoseconds / 1e3;
+}
+
+/// How often this process's threads went to sleep so far (voluntary context switches): each
+/// is a wake-up later, and a wake-up costs the processor more than most frames' work.
+long sleeps() {
+    long total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return total;
 }
 
 /// Runs the event loop until `done` holds, looking every millisecond.
@@ -153,6 +171,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> ownPerFrame;
     std::vector<double> serverPerFrame;
+    std::vector<double> sleepsPerFrame;
     CALLGRIND_START_INSTRUMENTATION;
     for (int n = 0; n < wipes; ++n) {
         // A new story, painted and at rest; only then the wipe.
@@ -162,12 +181,14 @@ int main(int argc, char** argv) {
         frames = 0;
         const double own0 = processMicroseconds();
         const double server0 = otherMicroseconds(display.pid());
+        const long sleeps0 = sleeps();
         CALLGRIND_TOGGLE_COLLECT;
         wipe.switchOn();
         wiping.exec();
         CALLGRIND_TOGGLE_COLLECT;
         const double own = processMicroseconds() - own0;
         const double server = otherMicroseconds(display.pid()) - server0;
+        const long slept = sleeps() - sleeps0;
         if (!painted()) {
             std::fprintf(stderr, "wipe_frames: the last frame was not painted\n");
             return 1;
@@ -179,12 +200,15 @@ int main(int argc, char** argv) {
         }
         ownPerFrame.push_back(own / frames);
         serverPerFrame.push_back(server / frames);
+        sleepsPerFrame.push_back(static_cast<double>(slept) / frames);
     }
     CALLGRIND_DUMP_STATS_AT("wipes");
     CALLGRIND_STOP_INSTRUMENTATION;
 
-    std::printf("wipe frame: %d wipes of %d frames; processor time per frame, median: the bar's "
-                "process %.0f us, the X server %.0f us\n",
-                wipes, kFramesPerWipe, median(ownPerFrame), median(serverPerFrame));
+    std::printf("wipe frame: %d wipes of %d frames; per frame, median: processor time of the "
+                "bar's process %.0f us and of the X server %.0f us; the bar's threads went to "
+                "sleep %.1f times\n",
+                wipes, kFramesPerWipe, median(ownPerFrame), median(serverPerFrame),
+                median(sleepsPerFrame));
     return 0;
 }
