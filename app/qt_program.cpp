@@ -15,6 +15,7 @@
 #include "platform/qt/sdl_sound_library.h"
 #include "platform/qt/xdg_logon_registry.h"
 #include "platform/qt/xdg_shell.h"
+#include "platform/startup_marks.h"
 
 #include <QApplication>
 
@@ -25,9 +26,11 @@
 namespace ticker {
 
 int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
+    markStartup("main");
     // Capitals are made by the C library in the user's locale.
     std::setlocale(LC_ALL, "");
     QApplication application(argc, argv);
+    markStartup("application");
     // Qt sets the whole locale from the environment again; numbers in the settings
     // file and on the wire are written with a point whatever the user's language.
     std::setlocale(LC_NUMERIC, "C");
@@ -37,6 +40,7 @@ int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
     }
     application.setQuitOnLastWindowClosed(false);
     installFontSubstitutions();
+    markStartup("fonts");
 
     QtAppServices app;
     QtTimerFactory timers;
@@ -51,6 +55,8 @@ int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
     QtSettingsDialogFactory dialogs(bar);
     Platform platform{app,  timers,   socket, http, sound,  messages,
                       text, registry, shell,  bar,  dialogs};
+
+    markStartup("services");
 
     FrmMain form(platform, config);
     bar.attach(form.model(), form);

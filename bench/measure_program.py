@@ -84,19 +84,71 @@ def stories():
             for i in range(1, 10)]
 
 
-def start_up(d, watcher, exe, runs):
-    """Seconds from the process start to its window being mapped, per run."""
-    times = []
-    for _ in range(runs + 1):  # the first run warms the caches and is dropped
-        watcher.drain()
-        t0 = time.monotonic()
-        p = subprocess.Popen([exe], env=d.env(), cwd=os.path.dirname(exe),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append(watcher.wait_map(30) - t0)
-        if os.path.basename(exe) == "vornic-ticker":
-            d.close_window(d.wait_window(p))
-        p.wait(30)
-    return times[1:]
+STEPS = ["main", "application", "fonts", "services", "settings", "log-on-entry",
+         "sound-output", "alert-copy", "time-query", "docked", "shown"]
+"""The start-up marks the ticker writes with TICKER_STARTUP_MARKS set, in their order: the
+entry into the program, the application object, the font database and substitutions, the
+platform's services and the bar's window, then the steps of the form's load, the last of
+them showing the bar."""
+
+
+def start_once(d, watcher, exe, marks=False):
+    """Starts `exe`, waits for its window to be mapped and closes it again. Returns the
+    seconds from the start to the map, and with `marks` the ticker's start-up marks:
+    {step: (seconds from the start, peak memory so far in KiB)}."""
+    env = d.env()
+    if marks:
+        env["TICKER_STARTUP_MARKS"] = "1"
+    watcher.drain()
+    t0 = time.monotonic_ns()
+    p = subprocess.Popen([exe], env=env, cwd=os.path.dirname(exe), stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE if marks else subprocess.DEVNULL, text=True)
+    mapped = watcher.wait_map(30) - t0 / 1e9
+    if os.path.basename(exe) == "vornic-ticker":
+        d.close_window(d.wait_window(p))
+    _, err = p.communicate(timeout=30)
+    time.sleep(0.3)  # what the program's end set going settles before the next start
+    steps = {}
+    for line in (err or "").splitlines():
+        fields = line.split()
+        if len(fields) == 4 and fields[0] == "startup-mark":
+            steps[fields[1]] = ((int(fields[2]) - t0) / 1e9, int(fields[3]))
+    return mapped, steps
+
+
+def start_up(d, watcher, ticker, baseline, runs):
+    """Start-up of the ticker and of the baseline, taking turns, and of the ticker writing
+    its marks: the seconds to the map of each run, and each mark's values per run. The
+    first round warms the caches and is dropped."""
+    t_ticker, t_base, marks = [], [], {}
+    for i in range(runs + 1):
+        t, _ = start_once(d, watcher, ticker)
+        b, _ = start_once(d, watcher, baseline)
+        _, steps = start_once(d, watcher, ticker, marks=True)
+        if i == 0:
+            continue
+        t_ticker.append(t)
+        t_base.append(b)
+        for step, values in steps.items():
+            marks.setdefault(step, []).append(values)
+    return t_ticker, t_base, marks
+
+
+def print_steps(marks):
+    """Each start-up step's end and own share (medians over the runs) and the peak memory
+    by its end."""
+    print("start-up steps (median over the runs): the end of each from the process start, "
+          "its own share, the peak memory by then")
+    previous = 0.0
+    for step in STEPS:
+        if step not in marks:
+            continue
+        end = statistics.median(t for t, _ in marks[step])
+        peak = statistics.median(k for _, k in marks[step])
+        label = "process start to main" if step == "main" else step
+        print(f"  {label:22s} ends {end * 1000:6.1f} ms  takes {(end - previous) * 1000:5.1f} ms  "
+              f"peak {peak / 1024:5.1f} MiB")
+        previous = end
 
 
 def main():
@@ -130,11 +182,12 @@ def measure(ticker_exe, baseline_exe, runs, news_port, time_port):
         subprocess.run(["cp", baseline_exe, baseline], check=True)
         watcher = MapWatcher(d.display)
 
-        t_ticker = start_up(d, watcher, ticker, runs)
-        t_base = start_up(d, watcher, baseline, runs)
+        t_ticker, t_base, marks = start_up(d, watcher, ticker, baseline, runs)
         m_ticker, m_base = statistics.median(t_ticker), statistics.median(t_base)
         print(f"start-up to mapped window: ticker median {m_ticker * 1000:.1f} ms, baseline "
-              f"median {m_base * 1000:.1f} ms, ratio {m_ticker / m_base:.2f} ({runs} runs each)")
+              f"median {m_base * 1000:.1f} ms, ratio {m_ticker / m_base:.2f} ({runs} runs each, "
+              f"taking turns)")
+        print_steps(marks)
 
         # The baseline's peak memory, from its own exit.
         peaks = []
