@@ -1,6 +1,7 @@
 #include "platform/qt/qt_bar_window.h"
 #include "platform/product.h"
 #include "platform/qt/qt_conversions.h"
+#include "platform/qt/qt_png.h"
 
 #include <cstring>
 
@@ -272,11 +273,11 @@ std::int16_t mouseButtons(Qt::MouseButtons buttons) {
 QtBarWindow::QtBarWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), GatedCaller(qtRunSoon()) {
     registerProgramResources();
-    hand_ = QCursor(QPixmap(QStringLiteral(":/pointer/hand")), kHandHotSpotX, kHandHotSpotY);
+    hand_ = QCursor(pngPixmap(QStringLiteral(":/pointer/hand")), kHandHotSpotX, kHandHotSpotY);
     setWindowTitle(qText(kAppTitle));
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icon/16"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icon/32"), QSize(32, 32));
+    icon.addPixmap(pngPixmap(QStringLiteral(":/icon/16")));
+    icon.addPixmap(pngPixmap(QStringLiteral(":/icon/32")));
     setWindowIcon(icon);
     setAccessibleName(qText(kAppTitle));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -496,7 +497,7 @@ const QPixmap& QtBarWindow::picture(const char* name) {
     const QString key = QString::fromLatin1(name);
     auto it = pictures_.find(key);
     if (it == pictures_.end()) {
-        it = pictures_.insert(key, QPixmap(QStringLiteral(":/pictures/") + key));
+        it = pictures_.insert(key, pngPixmap(QStringLiteral(":/pictures/") + key));
     }
     return *it;
 }

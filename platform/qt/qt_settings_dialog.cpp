@@ -1,5 +1,6 @@
 #include "platform/qt/qt_settings_dialog.h"
 #include "platform/qt/qt_conversions.h"
+#include "platform/qt/qt_png.h"
 
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
@@ -367,7 +368,7 @@ QtSettingsDialogWindow::QtSettingsDialogWindow(const SettingsDialogModel& model,
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       model_(&model), events_(&events) {
     registerProgramResources();
-    hand_ = QCursor(QPixmap(QStringLiteral(":/pointer/hand")), kHandHotSpotX, kHandHotSpotY);
+    hand_ = QCursor(pngPixmap(QStringLiteral(":/pointer/hand")), kHandHotSpotX, kHandHotSpotY);
     setFixedSize(pixelsOfTwips(kDialogInnerWidth), pixelsOfTwips(kDialogInnerHeight));
     setAutoFillBackground(true);
     for (std::size_t i = 0; i < dlg::kCount; ++i) {

@@ -43,6 +43,12 @@ def logo_with_buttons(first_button="collapse"):
     return b"".join(bytes(r) for r in rows)
 
 
+def image_plugins(pid):
+    """The image plug-ins (Qt's imageformats folder) that the process has loaded."""
+    with open(f"/proc/{pid}/maps") as f:
+        return sorted({line.split()[-1] for line in f if "/imageformats/" in line})
+
+
 def text_pixels(shot, x, y, w, h, band):
     """How many pixels of a band's rectangle are neither the band's colour nor a blend
     that stays close to it: the drawn text."""
@@ -90,6 +96,8 @@ class BarLooks(unittest.TestCase):
             self.assertGreater(text_pixels(shot, 69, 0, 300, HEADLINE_BAND, BAR_COLOUR), 200)
             self.assertGreater(text_pixels(shot, 70, HEADLINE_BAND, 300, h - HEADLINE_BAND,
                                            DESCRIPTION_COLOUR), 100)
+            # The pictures are read as the PNG files they are: no image plug-in is asked.
+            self.assertEqual(image_plugins(d.ticker.pid), [])
 
     def test_the_bar_at_1280_pixels(self):
         self.check_bar(1280, 1024)
