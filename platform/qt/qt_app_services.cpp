@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
+#include <QResource>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -122,11 +123,16 @@ bool QtAppServices::setCurrentDirectory(const std::string& folder) {
 
 std::vector<std::uint8_t> QtAppServices::loadResource(const std::string& name,
                                                       const std::string& type) {
-    QFile file(QString::fromStdString(":/" + type + "/" + name));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QResource resource(QString::fromStdString(":/" + type + "/" + name));
+    if (!resource.isValid() || resource.data() == nullptr) { // none, or a folder
         return {};
     }
-    const QByteArray bytes = file.readAll();
+    // A resource stored as it is is copied once, straight from the program's image.
+    if (resource.compressionAlgorithm() == QResource::NoCompression) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(resource.data());
+        return {bytes, bytes + resource.size()};
+    }
+    const QByteArray bytes = resource.uncompressedData();
     return {bytes.begin(), bytes.end()};
 }
 

@@ -25,18 +25,11 @@ constexpr std::chrono::milliseconds kCloseAfterClip{1500};
 /// the first few milliseconds of a new stream, and they should not be the clip's.
 constexpr int kPrimingMilliseconds = 100;
 
-struct WavBuffer {
-    Uint8* samples = nullptr;
-    Uint32 length = 0;
-    WavBuffer() = default;
-    WavBuffer(const WavBuffer&) = delete;
-    WavBuffer& operator=(const WavBuffer&) = delete;
-    ~WavBuffer() { SDL_FreeWAV(samples); }
-};
-
-/// Reads `length` bytes (0: to the end) from `offset` of the file at `path`.
-std::int32_t readFileRange(const std::string& path, std::uint64_t offset, std::uint64_t length,
-                           std::string& bytes) {
+/// Opens the bytes of the file at `path` for SDL to read: `length` bytes (0: to the end) from
+/// `offset`. The whole file is read by SDL itself, straight into the clip's memory; a part of
+/// one is read into `bytes` first.
+std::int32_t openFileRange(const std::string& path, std::uint64_t offset, std::uint64_t length,
+                           std::string& bytes, SDL_RWops*& source) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         return sound_error::FileOpen;
@@ -53,6 +46,13 @@ std::int32_t readFileRange(const std::string& path, std::uint64_t offset, std::u
     if (wanted > kMaxFileBytes) {
         return sound_error::Memory;
     }
+    if (wanted == 0) {
+        return sound_error::FileFormat;
+    }
+    if (offset == 0 && wanted == size) {
+        source = SDL_RWFromFile(path.c_str(), "rb");
+        return source ? sound_error::Ok : sound_error::FileOpen;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in || !in.seekg(static_cast<std::streamoff>(offset))) {
         return sound_error::FileOpen;
@@ -61,24 +61,21 @@ std::int32_t readFileRange(const std::string& path, std::uint64_t offset, std::u
     if (!in.read(bytes.data(), static_cast<std::streamsize>(wanted))) {
         return sound_error::FileOpen;
     }
-    return sound_error::Ok;
+    source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    return source ? sound_error::Ok : sound_error::Memory;
 }
 
-/// Decodes the WAV file in `bytes` into samples of the output's format.
-std::int32_t decodeWav(const std::string& bytes, const SDL_AudioSpec& output,
-                       std::vector<std::uint8_t>& samples) {
-    if (bytes.empty()) {
-        return sound_error::FileFormat;
-    }
-    SDL_RWops* const source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (source == nullptr) {
-        return sound_error::Memory;
-    }
+/// Decodes the WAV file `source` (closed here) into samples of the output's format, in the
+/// memory SDL decoded it into: a clip in the output's format is not copied.
+std::int32_t decodeWav(SDL_RWops* source, const SDL_AudioSpec& output,
+                       SdlSoundLibrary::Clip& clip) {
     SDL_AudioSpec wav{};
-    WavBuffer buffer;
-    if (SDL_LoadWAV_RW(source, 1, &wav, &buffer.samples, &buffer.length) == nullptr) {
+    Uint8* decoded = nullptr;
+    Uint32 length = 0;
+    if (SDL_LoadWAV_RW(source, 1, &wav, &decoded, &length) == nullptr) {
         return sound_error::FileFormat;
     }
+    SdlSoundLibrary::Samples samples(decoded);
 
     // One pass over the whole clip (an SDL_AudioStream would hold back its last samples).
     SDL_AudioCVT cvt{};
@@ -88,25 +85,36 @@ std::int32_t decodeWav(const std::string& bytes, const SDL_AudioSpec& output,
         return sound_error::FileFormat;
     }
     const std::uint64_t workBytes =
-        static_cast<std::uint64_t>(buffer.length) * static_cast<std::uint64_t>(cvt.len_mult);
+        static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
     if (workBytes > kMaxSampleBytes) {
         return sound_error::Memory;
     }
-    samples.assign(buffer.samples, buffer.samples + buffer.length);
-    if (built == 0) {
+    if (built == 0 || length == 0) {
+        clip = {std::move(samples), length};
         return sound_error::Ok;
     }
-    samples.resize(static_cast<std::size_t>(workBytes));
-    cvt.buf = samples.data();
-    cvt.len = static_cast<int>(buffer.length);
+    // Converted in place, in room for the conversion's steps.
+    auto* work =
+        static_cast<Uint8*>(SDL_realloc(samples.get(), static_cast<std::size_t>(workBytes)));
+    if (work == nullptr) {
+        return sound_error::Memory;
+    }
+    samples.release();
+    samples.reset(work);
+    cvt.buf = work;
+    cvt.len = static_cast<int>(length);
     if (SDL_ConvertAudio(&cvt) != 0) {
         return sound_error::Unknown;
     }
-    samples.resize(static_cast<std::size_t>(cvt.len_cvt));
+    clip = {std::move(samples), static_cast<std::size_t>(cvt.len_cvt)};
     return sound_error::Ok;
 }
 
 } // namespace
+
+void SdlSoundLibrary::SdlFree::operator()(std::uint8_t* memory) const {
+    SDL_free(memory);
+}
 
 SdlSoundLibrary::~SdlSoundLibrary() {
     closeOutput();
@@ -200,19 +208,20 @@ std::uint32_t SdlSoundLibrary::BASS_StreamCreateFile(bool fromMemory, const std:
         return static_cast<std::uint32_t>(record(sound_error::Unknown));
     }
     std::string bytes;
-    if (const std::int32_t code = readFileRange(path, offset, length, bytes);
+    SDL_RWops* source = nullptr;
+    if (const std::int32_t code = openFileRange(path, offset, length, bytes, source);
         code != sound_error::Ok) {
         return static_cast<std::uint32_t>(record(code));
     }
-    std::vector<std::uint8_t> samples;
-    if (const std::int32_t code = decodeWav(bytes, output_, samples); code != sound_error::Ok) {
+    Clip clip;
+    if (const std::int32_t code = decodeWav(source, output_, clip); code != sound_error::Ok) {
         return static_cast<std::uint32_t>(record(code));
     }
     if (nextHandle_ == 0) {
         nextHandle_ = 1;
     }
     const std::uint32_t handle = nextHandle_++;
-    streams_[handle] = std::move(samples);
+    streams_[handle] = std::move(clip);
     record(sound_error::Ok);
     return handle;
 }
@@ -243,14 +252,14 @@ std::int32_t SdlSoundLibrary::BASS_ChannelPlay(std::uint32_t handle, bool restar
             output_.silence);
         SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
     }
-    const std::vector<std::uint8_t>& samples = stream->second;
-    if (!samples.empty() &&
-        SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size())) != 0) {
+    const Clip& clip = stream->second;
+    if (clip.size != 0 &&
+        SDL_QueueAudio(device_, clip.samples.get(), static_cast<Uint32>(clip.size)) != 0) {
         return record(sound_error::Unknown);
     }
     SDL_PauseAudioDevice(device_, 0);
     closeAt_ = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(static_cast<std::int64_t>(samples.size()) * 1000 /
+               std::chrono::milliseconds(static_cast<std::int64_t>(clip.size) * 1000 /
                                          std::max<std::int64_t>(bytesPerSecond, 1)) +
                kCloseAfterClip;
     wake_.notify_all();

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,6 +56,17 @@ class SdlSoundLibrary : public SoundLibrary {
     std::int32_t BASS_Free() override;
     std::int32_t BASS_ErrorGetCode() override;
 
+    /// Frees memory that SDL allocated.
+    struct SdlFree {
+        void operator()(std::uint8_t* memory) const;
+    };
+    using Samples = std::unique_ptr<std::uint8_t, SdlFree>;
+    /// A stream's samples, in the output's format, in the memory SDL decoded them into.
+    struct Clip {
+        Samples samples;
+        std::size_t size = 0;
+    };
+
   private:
     /// Records `code` as the outcome of the running call.
     std::int32_t record(std::int32_t code);
@@ -77,8 +89,8 @@ class SdlSoundLibrary : public SoundLibrary {
     /// The helper thread is closing a device (without holding the lock).
     bool closing_ = false;
     std::thread closer_;
-    /// Each stream's samples, in the output's format.
-    std::map<std::uint32_t, std::vector<std::uint8_t>> streams_;
+    /// Each stream's samples.
+    std::map<std::uint32_t, Clip> streams_;
     std::uint32_t nextHandle_ = 1;
     /// The stream whose samples were queued last; 0 for none.
     std::uint32_t sounding_ = 0;
