@@ -95,7 +95,7 @@ them showing the bar."""
 def start_once(d, watcher, exe, marks=False):
     """Starts `exe`, waits for its window to be mapped and closes it again. Returns the
     seconds from the start to the map, and with `marks` the ticker's start-up marks:
-    {step: (seconds from the start, peak memory so far in KiB)}."""
+    {step: (seconds from the start, processor seconds so far, peak memory so far in KiB)}."""
     env = d.env()
     if marks:
         env["TICKER_STARTUP_MARKS"] = "1"
@@ -111,8 +111,9 @@ def start_once(d, watcher, exe, marks=False):
     steps = {}
     for line in (err or "").splitlines():
         fields = line.split()
-        if len(fields) == 4 and fields[0] == "startup-mark":
-            steps[fields[1]] = ((int(fields[2]) - t0) / 1e9, int(fields[3]))
+        if len(fields) == 5 and fields[0] == "startup-mark":
+            steps[fields[1]] = ((int(fields[2]) - t0) / 1e9, int(fields[3]) / 1e9,
+                                int(fields[4]))
     return mapped, steps
 
 
@@ -135,20 +136,21 @@ def start_up(d, watcher, ticker, baseline, runs):
 
 
 def print_steps(marks):
-    """Each start-up step's end and own share (medians over the runs) and the peak memory
-    by its end."""
-    print("start-up steps (median over the runs): the end of each from the process start, "
-          "its own share, the peak memory by then")
-    previous = 0.0
+    """Each start-up step's end and own share, in time and in processor time, and the peak
+    memory by its end (medians over the runs)."""
+    print("start-up steps, medians over the runs: the end of each from the process start, "
+          "its own share of the time and of the processor, the peak memory by its end")
+    previous, previous_cpu = 0.0, 0.0
     for step in STEPS:
         if step not in marks:
             continue
-        end = statistics.median(t for t, _ in marks[step])
-        peak = statistics.median(k for _, k in marks[step])
+        end = statistics.median(t for t, _, _ in marks[step])
+        cpu = statistics.median(c for _, c, _ in marks[step])
+        peak = statistics.median(k for _, _, k in marks[step])
         label = "process start to main" if step == "main" else step
-        print(f"  {label:22s} ends {end * 1000:6.1f} ms  takes {(end - previous) * 1000:5.1f} ms  "
-              f"peak {peak / 1024:5.1f} MiB")
-        previous = end
+        print(f"  {label:22s} ends {end * 1000:6.1f} ms  takes {(end - previous) * 1000:5.1f} ms"
+              f"  processor {(cpu - previous_cpu) * 1000:5.1f} ms  peak {peak / 1024:5.1f} MiB")
+        previous, previous_cpu = end, cpu
 
 
 def main():

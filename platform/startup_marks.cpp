@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <time.h>
 
 namespace ticker {
 
@@ -27,6 +29,18 @@ long peakKib() {
     return kib;
 }
 
+/// The processor time the calling thread has used so far, in nanoseconds: the start-up's own
+/// work, without what helper threads do meanwhile. Where threads are not timed, the process's.
+long long processorNanoseconds() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0) {
+        return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+    }
+#endif
+    return static_cast<long long>(std::clock()) * (1000000000LL / CLOCKS_PER_SEC);
+}
+
 } // namespace
 
 void markStartup(const char* step) {
@@ -35,8 +49,9 @@ void markStartup(const char* step) {
         return;
     }
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    std::fprintf(stderr, "startup-mark %s %lld %ld\n", step,
-                 static_cast<long long>(std::chrono::nanoseconds(now).count()), peakKib());
+    std::fprintf(stderr, "startup-mark %s %lld %lld %ld\n", step,
+                 static_cast<long long>(std::chrono::nanoseconds(now).count()),
+                 processorNanoseconds(), peakKib());
 }
 
 } // namespace ticker
