@@ -27,6 +27,8 @@ namespace ticker {
 
 int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
     markStartup("main");
+    // Fonts are needed once the window is there; their configuration is read meanwhile.
+    FontConfigurationReading fontConfiguration;
     // Capitals are made by the C library in the user's locale.
     std::setlocale(LC_ALL, "");
     QApplication application(argc, argv);
@@ -39,6 +41,7 @@ int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
         std::setlocale(LC_CTYPE, "C.UTF-8");
     }
     application.setQuitOnLastWindowClosed(false);
+    fontConfiguration.wait();
     installFontSubstitutions();
     markStartup("fonts");
 
