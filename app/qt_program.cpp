@@ -27,7 +27,8 @@ namespace ticker {
 
 int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
     markStartup("main");
-    // Fonts are needed once the window is there; their configuration is read meanwhile.
+    // Fonts and the sound output are needed once the window is there: their configuration
+    // is read and their libraries are loaded meanwhile.
     FontConfigurationReading fontConfiguration;
     // Capitals are made by the C library in the user's locale.
     std::setlocale(LC_ALL, "");
@@ -36,6 +37,7 @@ int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
     // Qt sets the whole locale from the environment again; numbers in the settings
     // file and on the wire are written with a point whatever the user's language.
     std::setlocale(LC_NUMERIC, "C");
+    const SdlLoading soundLibraries;
     // The bar's text is UTF-8, put in capitals by the character type's rules.
     if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
         std::setlocale(LC_CTYPE, "C.UTF-8");

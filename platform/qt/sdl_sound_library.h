@@ -16,6 +16,20 @@
 
 namespace ticker {
 
+/// Loads SDL2 on a thread of its own, for a start-up that has other work to do meanwhile:
+/// the sound library's first call waits for the loading to end. Without one, the first
+/// call loads SDL2 itself. The destructor waits for the loading.
+class SdlLoading {
+  public:
+    SdlLoading();
+    ~SdlLoading();
+    SdlLoading(const SdlLoading&) = delete;
+    SdlLoading& operator=(const SdlLoading&) = delete;
+
+  private:
+    std::thread thread_;
+};
+
 /// The sound library over SDL2 audio. `BASS_Init` opens the default output device
 /// (device 1, or -1) as 16-bit stereo at the rate asked for; a stream is a WAV file
 /// decoded whole into that format when it is opened, and playing it queues its samples
@@ -29,8 +43,8 @@ namespace ticker {
 /// thread closes it a moment after the clip has ended.
 ///
 /// Error codes (`sound_error`), as `BASS_ErrorGetCode` reports them:
-/// * `Driver`: no audio driver could start, or the output device would not open (no
-///   sound hardware, no sound server);
+/// * `Driver`: SDL2 could not be loaded, no audio driver could start, or the output device
+///   would not open (no sound hardware, no sound server);
 /// * `Device`: a device number other than 1 or -1;
 /// * `AlreadyInitialised`: `BASS_Init` while the output is open;
 /// * `NotInitialised`: opening a stream, or `BASS_Free`, while the output is closed;
