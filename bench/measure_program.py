@@ -2,6 +2,7 @@
 each against the baseline window where one is named. Prints the figures.
 
 Usage: python3 bench/measure_program.py TICKER BASELINE [RUNS] --news-port N --time-port N
+       [--cpu-runs N]
 (with the repository's root on PYTHONPATH, as scripts/bench runs it)
 
 The ticker must be the end-to-end build (vornic-ticker-e2e), made for a feed server and a
@@ -56,6 +57,16 @@ class MapWatcher:
                     return time.monotonic()
             select.select([self.fd], [], [], 0.01)
         raise TimeoutError("no window was mapped")
+
+
+TARGETS = {"start-up": 2.0, "memory": 1.45, "rotation": 0.30, "quiet": 0.03}
+"""At most: start-up and peak memory as ratios to the baseline, processor shares in percent
+of one core."""
+
+
+def verdict(value, most):
+    """'(target at most MOST: met)' or '... missed'."""
+    return f"(target at most {most}: {'met' if value <= most else 'missed'})"
 
 
 def cpu_seconds(pid):
@@ -159,18 +170,21 @@ def main():
     parser.add_argument("ticker")
     parser.add_argument("baseline")
     parser.add_argument("runs", nargs="?", type=int, default=9)
+    parser.add_argument("--cpu-runs", type=int, default=3,
+                        help="runs of each processor-share figure (default 3)")
     parser.add_argument("--news-port", type=int, required=True)
     parser.add_argument("--time-port", type=int, required=True)
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("RUNS must be at least 1")
     try:
-        measure(args.ticker, args.baseline, args.runs, args.news_port, args.time_port)
+        measure(args.ticker, args.baseline, args.runs, args.news_port, args.time_port,
+                max(1, args.cpu_runs))
     except world.PortTaken as taken:
         sys.exit(f"measure_program: {taken}")
 
 
-def measure(ticker_exe, baseline_exe, runs, news_port, time_port):
+def measure(ticker_exe, baseline_exe, runs, news_port, time_port, cpu_runs):
     """Prints the figures of the ticker `ticker_exe` against the baseline window."""
     with (world.FeedServer(news_port) as feed, world.DaytimeServer(time_port),
           desktop.Desktop(1280, 1024, workarea=(0, 0, 1280, 994)) as d):
@@ -187,8 +201,9 @@ def measure(ticker_exe, baseline_exe, runs, news_port, time_port):
         t_ticker, t_base, marks = start_up(d, watcher, ticker, baseline, runs)
         m_ticker, m_base = statistics.median(t_ticker), statistics.median(t_base)
         print(f"start-up to mapped window: ticker median {m_ticker * 1000:.1f} ms, baseline "
-              f"median {m_base * 1000:.1f} ms, ratio {m_ticker / m_base:.2f} ({runs} runs each, "
-              f"taking turns)")
+              f"median {m_base * 1000:.1f} ms, ratio {m_ticker / m_base:.2f} "
+              f"{verdict(m_ticker / m_base, TARGETS['start-up'])} ({runs} runs each, taking "
+              f"turns)")
         print_steps(marks)
 
         # The baseline's peak memory, from its own exit.
@@ -221,17 +236,25 @@ def measure(ticker_exe, baseline_exe, runs, news_port, time_port):
             p.wait(30)
             return (c1 - c0) / (w1 - w0) * 100, peak
 
-        usual_cpu, usual_peak = idle_run(12, 6)
+        # The figures that vary most with the machine's load are the median of a few runs.
+        usual = [idle_run(12, 6) for _ in range(cpu_runs)]
+        usual_cpu = statistics.median(c for c, _ in usual)
+        usual_peak = statistics.median(k for _, k in usual)
+        peak_ratio = usual_peak / base_peak
         print(f"peak memory over the first minute with news rotating (12 s / 6 s): ticker "
               f"{usual_peak / 1024:.1f} MiB, baseline {base_peak / 1024:.1f} MiB, ratio "
-              f"{usual_peak / base_peak:.2f}")
+              f"{peak_ratio:.2f} {verdict(peak_ratio, TARGETS['memory'])}")
         print(f"CPU over 60 s of rotation with the wipe, hold times 12 s / 6 s (one download "
-              f"included): {usual_cpu:.3f} % of one core")
+              f"included): {usual_cpu:.3f} % of one core {verdict(usual_cpu, TARGETS['rotation'])}"
+              f" (runs: {', '.join(f'{c:.3f}' for c, _ in usual)})")
         busy_cpu, _ = idle_run(1, 1)
         print(f"CPU over 60 s of rotation with the wipe every second (one download included): "
               f"{busy_cpu:.3f} % of one core")
-        quiet_cpu, _ = idle_run(99, 99, 24)
-        print(f"CPU over 24 s between headline steps and downloads: {quiet_cpu:.3f} % of one core")
+        quiet = [idle_run(99, 99, 24)[0] for _ in range(cpu_runs)]
+        quiet_cpu = statistics.median(quiet)
+        print(f"CPU over 24 s between headline steps and downloads: {quiet_cpu:.3f} % of one core "
+              f"{verdict(quiet_cpu, TARGETS['quiet'])} (runs: "
+              f"{', '.join(f'{c:.3f}' for c in quiet)})")
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@
 #include "window/reveal_wipe.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -145,12 +146,15 @@ int main(int argc, char** argv) {
         }
     };
     int frames = 0;
+    std::vector<double> durations;
+    QElapsedTimer wipeClock;
     QEventLoop wiping;
     wipe.TimerAnim()->onTick([&](std::int32_t) {
         ++frames;
         wipe.TimerAnim_Timer(false);
         tell();
         if (!wipe.TimerAnim()->enabled()) {
+            durations.push_back(static_cast<double>(wipeClock.nsecsElapsed()) / 1e6);
             // The last frame is painted and on the X server's screen well within this.
             QTimer::singleShot(20, &wiping, &QEventLoop::quit);
         }
@@ -183,6 +187,7 @@ int main(int argc, char** argv) {
         const double server0 = otherMicroseconds(display.pid());
         const long sleeps0 = sleeps();
         CALLGRIND_TOGGLE_COLLECT;
+        wipeClock.start();
         wipe.switchOn();
         wiping.exec();
         CALLGRIND_TOGGLE_COLLECT;
@@ -210,5 +215,9 @@ int main(int argc, char** argv) {
                 "sleep %.1f times\n",
                 wipes, kFramesPerWipe, median(ownPerFrame), median(serverPerFrame),
                 median(sleepsPerFrame));
+    std::printf("wipe on the bar: switching the timer on to the tick that switches it off, "
+                "fastest %.1f ms, median %.1f ms (ideal %d ms)\n",
+                *std::min_element(durations.begin(), durations.end()), median(durations),
+                kFramesPerWipe * 25);
     return 0;
 }
