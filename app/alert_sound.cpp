@@ -23,16 +23,19 @@ void AlertSound::openSoundSystem(WindowBase& bar) {
 }
 
 void AlertSound::PrepareAlertSound(WindowBase& caller) {
-    const std::vector<std::uint8_t> wave = app_.loadResource("BREAKINGNEWS", "WAVE");
     const std::string path = programFile(app_.programFolder(), kAlertFileName);
     // The stream being replaced may still read the file: release it first.
     if (AlertStream_ != 0) {
         sound_.BASS_StreamFree(AlertStream_);
         AlertStream_ = 0;
     }
-    // A working copy for the sound library, deleted at shut-down: no need to wait for the disk.
-    replaceFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(wave.data()), wave.size()), false);
+    {
+        // A working copy for the sound library, deleted at shut-down: no need to wait for
+        // the disk. The resource's bytes go before the library reads the copy (800 KB each).
+        const std::vector<std::uint8_t> wave = app_.loadResource("BREAKINGNEWS", "WAVE");
+        replaceFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(wave.data()), wave.size()), false);
+    }
     AlertStream_ = sound_.BASS_StreamCreateFile(false, path, 0, 0, 0);
     if (AlertStream_ == 0) {
         Error_(sound_, messages_, &caller, kMsgStreamFailed);

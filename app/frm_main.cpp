@@ -4,6 +4,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_helpers.h"
 #include "platform/native_path.h"
+#include "platform/startup_marks.h"
 #include "platform/tcp_socket.h"
 #include "platform/timer.h"
 #include "settings/open_link.h"
@@ -83,17 +84,22 @@ void FrmMain::Form_Load() {
     removeLeftoverTemporaries(folder, {kSettingsFileName, kNewsFileName, kAlertFileName},
                               std::filesystem::file_time_type::clock::now());
     settings_.LoadSettings(folder);
+    markStartup("settings");
     RegisterStartup(p_.registry, p_.messages, p_.app.exeName(), p_.app.exePath(),
                     settings_.values().Startup);
+    markStartup("log-on-entry");
     p_.app.setCurrentDirectory(folder);
     alert_.openSoundSystem(p_.bar);
+    markStartup("sound-output");
     if (settings_.values().BreakingNewsSFX) {
         alert_.PrepareAlertSound(p_.bar);
     }
+    markStartup("alert-copy");
     TimerNews_->setInterval(settings_.values().TopStoryHold * kMillisecondsPerSecond);
     news_.resetCurrentHeadline();
     workArea_.GetWorkArea(p_.app);
     schedule_.SyncServerTime();
+    markStartup("time-query");
     schedule_.resetDownloadTickCount();
     dock();
     SetTopMost(p_.bar, true);
@@ -105,7 +111,9 @@ void FrmMain::Form_Load() {
 
     paintedRevision_ = model_.revision();
     p_.bar.modelChanged();
+    markStartup("docked");
     p_.bar.show();
+    markStartup("shown");
 }
 
 void FrmMain::dock() {

@@ -16,6 +16,7 @@
 #include "platform/qt/sdl_sound_library.h"
 #include "platform/qt/xdg_logon_registry.h"
 #include "platform/qt/xdg_shell.h"
+#include "platform/startup_marks.h"
 
 #include <QApplication>
 
@@ -24,16 +25,24 @@
 namespace ticker {
 
 int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
+    markStartup("main");
+    // Fonts and the sound output are needed once the window is there: their configuration
+    // is read and their libraries are loaded meanwhile.
+    FontConfigurationReading fontConfiguration;
     std::setlocale(LC_ALL, "");
     QApplication application(argc, argv);
+    markStartup("application");
     // Qt sets the whole locale from the environment again. Numbers that the libraries
     // under Qt print or read keep a point whatever the user's language (the program's own
     // numbers need no locale).
     std::setlocale(LC_NUMERIC, "C");
+    const SdlLoading soundLibraries;
     // The bar's text is UTF-8, put in capitals by the character type's case rules.
     useProgramCharacterType();
     application.setQuitOnLastWindowClosed(false);
+    fontConfiguration.wait();
     installFontSubstitutions();
+    markStartup("fonts");
 
     QtAppServices app;
     QtTimerFactory timers;
@@ -48,6 +57,8 @@ int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
     QtSettingsDialogFactory dialogs(bar);
     Platform platform{app,  timers,   socket, http, sound,  messages,
                       text, registry, shell,  bar,  dialogs};
+
+    markStartup("services");
 
     FrmMain form(platform, config);
     bar.attach(form.model(), form);

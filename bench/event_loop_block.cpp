@@ -167,9 +167,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("bar painted again after a window over it went away, %zu times during the "
-                "download: median %.1f ms, longest %.1f ms%s\n",
+                "download: median %.1f ms, longest %.1f ms (target under 100 ms: %s)%s\n",
                 repaints.size(), milliseconds(repaints[repaints.size() / 2]),
                 milliseconds(repaints.back()),
+                !neverRepainted && milliseconds(repaints.back()) < 100 ? "met" : "missed",
                 neverRepainted ? " (then not at all within 30 s)" : "");
     std::printf("longest gap between the ticks of a plain 10 ms Qt timer: %lld ms\n",
                 static_cast<long long>(longestBeatGap));

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -76,10 +77,11 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     const double ideal = 31 * 25.0;
     const double median = times[times.size() / 2];
+    const double fastestOff = (times.front() - ideal) / ideal * 100.0;
     std::printf(
         "wipe: %zu runs of %d ticks; median %.1f ms, min %.1f ms, max %.1f ms; ideal %.0f ms; "
-        "median off by %+.1f %%\n",
+        "median off by %+.1f %%, fastest by %+.1f %% (target within 5 %%: %s)\n",
         times.size(), ticks, median, times.front(), times.back(), ideal,
-        (median - ideal) / ideal * 100.0);
+        (median - ideal) / ideal * 100.0, fastestOff, std::abs(fastestOff) <= 5 ? "met" : "missed");
     return 0;
 }

@@ -6,6 +6,9 @@
 #include <QPaintDevice>
 #include <QScreen>
 
+#include <clocale>
+#include <fontconfig/fontconfig.h>
+#include <locale.h>
 #include <vector>
 
 namespace ticker {
@@ -94,6 +97,29 @@ void installFontSubstitutions() {
         if (!faces.isEmpty()) {
             QFont::insertSubstitutions(family, faces);
         }
+    }
+}
+
+FontConfigurationReading::FontConfigurationReading()
+    : thread_([] {
+          // In a locale of this thread's own: the start-up thread sets the process's locale
+          // meanwhile, and fontconfig reads numbers in the configuration by the locale.
+          const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+          const locale_t previous = c ? uselocale(c) : nullptr;
+          FcInit();
+          if (c) {
+              uselocale(previous);
+              freelocale(c);
+          }
+      }) {}
+
+FontConfigurationReading::~FontConfigurationReading() {
+    wait();
+}
+
+void FontConfigurationReading::wait() {
+    if (thread_.joinable()) {
+        thread_.join();
     }
 }
 

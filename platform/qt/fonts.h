@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <thread>
+
 class QPaintDevice;
 
 namespace ticker {
@@ -27,6 +29,22 @@ QStringList substitutesFor(const QString& family);
 /// Registers `substitutesFor` with Qt's font matching for every font the program
 /// names. Needs a `QGuiApplication`; only the first call does anything.
 void installFontSubstitutions();
+
+/// Reads the system's font configuration (fontconfig's configuration files and font
+/// caches, most of what making the font database costs) on a thread of its own, while
+/// start-up goes on: made before the application object, it reads while that is made.
+/// `wait()` before the first font is looked up; the destructor waits too.
+class FontConfigurationReading {
+  public:
+    FontConfigurationReading();
+    ~FontConfigurationReading();
+    FontConfigurationReading(const FontConfigurationReading&) = delete;
+    FontConfigurationReading& operator=(const FontConfigurationReading&) = delete;
+    void wait();
+
+  private:
+    std::thread thread_;
+};
 
 /// The font a label in `spec` is drawn and measured in: `spec.points` become
 /// `points * 96 / 72` pixels (fractional) on a device of `deviceDpi` logical dots

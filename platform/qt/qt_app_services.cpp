@@ -9,11 +9,16 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
+#include <QResource>
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <sys/mman.h>
 #include <unistd.h>
 
 // Outside every namespace, as Qt's resource registration must be called.
@@ -44,6 +49,41 @@ std::string withoutTrailingSeparator(std::string folder) {
 
 bool canWrite(const std::string& folder) {
     return ::access(folder.c_str(), W_OK) == 0;
+}
+
+/// Gives back the pages of `size` bytes at `bytes` that lie wholly inside a read-only mapping
+/// of a file (the program's image): they stay in the system's file cache and come back
+/// unchanged when read again, but no longer count to the program's memory. The alert's
+/// 800 KB are read once at start-up, and would otherwise stay in memory for the whole run.
+void releaseImagePages(const std::uint8_t* bytes, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t begin = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + size) / page * page;
+    if (page == 0 || end <= begin) {
+        return;
+    }
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        // "from-to perms offset device inode path"
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, path;
+        fields >> range >> perms >> offset >> device >> inode >> path;
+        const std::size_t dash = range.find('-');
+        if (dash == std::string::npos) {
+            continue;
+        }
+        const std::uintptr_t from = std::stoull(range.substr(0, dash), nullptr, 16);
+        const std::uintptr_t to = std::stoull(range.substr(dash + 1), nullptr, 16);
+        if (begin >= from && end <= to) {
+            if (perms.size() == 4 && perms[1] == '-' && perms[3] == 'p' && inode != "0" &&
+                !path.empty()) {
+                ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+            }
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -122,11 +162,18 @@ bool QtAppServices::setCurrentDirectory(const std::string& folder) {
 
 std::vector<std::uint8_t> QtAppServices::loadResource(const std::string& name,
                                                       const std::string& type) {
-    QFile file(QString::fromStdString(":/" + type + "/" + name));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QResource resource(QString::fromStdString(":/" + type + "/" + name));
+    if (!resource.isValid() || resource.data() == nullptr) { // none, or a folder
         return {};
     }
-    const QByteArray bytes = file.readAll();
+    // A resource stored as it is is copied once, straight from the program's image.
+    if (resource.compressionAlgorithm() == QResource::NoCompression) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(resource.data());
+        std::vector<std::uint8_t> copy(bytes, bytes + resource.size());
+        releaseImagePages(bytes, copy.size());
+        return copy;
+    }
+    const QByteArray bytes = resource.uncompressedData();
     return {bytes.begin(), bytes.end()};
 }
 

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_bar_window.h"
 #include "platform/product.h"
 #include "platform/qt/qt_conversions.h"
+#include "platform/qt/qt_png.h"
 
 #include <cstring>
 
@@ -18,6 +19,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QToolTip>
 
@@ -44,6 +46,74 @@ bool looksDifferent(const Element& a, const Element& b) {
 QRect pixelsOf(const Element& e) {
     const int spare = e.kind == ElementKind::Label ? 4 : 1;
     return rectOf(e).toAlignedRect().adjusted(-spare, -spare, spare, spare);
+}
+
+/// Whether two states of an element differ in their place and size only.
+bool onlyPlaceDiffers(const Element& a, const Element& b) {
+    Element moved = b;
+    moved.left = a.left;
+    moved.top = a.top;
+    moved.width = a.width;
+    moved.height = a.height;
+    return !looksDifferent(a, moved);
+}
+
+/// The pixels a filled rectangle certainly covers: an edge between pixels is rounded to
+/// either of them, so only the pixels wholly inside are sure.
+QRect pixelsInside(const Element& e) {
+    const int left = static_cast<int>(std::ceil(e.left));
+    const int top = static_cast<int>(std::ceil(e.top));
+    const int right = static_cast<int>(std::floor(e.left + e.width));
+    const int bottom = static_cast<int>(std::floor(e.top + e.height));
+    return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+/// The pixels that may look different after an element went from `was` to `now`. A filled
+/// rectangle that only moved or changed its size (a cover of the wipe) changes where it
+/// starts or stops covering, not where it covers both times: what is drawn there, the
+/// rectangle or what lies above it, stays.
+QRegion changedPixels(const Element& was, const Element& now) {
+    if (was.kind == ElementKind::Shape && was.visible && now.visible &&
+        onlyPlaceDiffers(was, now)) {
+        return (QRegion(rectOf(was).toAlignedRect()) + rectOf(now).toAlignedRect()) -
+               (QRegion(pixelsInside(was)) & pixelsInside(now));
+    }
+    QRegion pixels;
+    if (was.visible) {
+        pixels += pixelsOf(was);
+    }
+    if (now.visible) {
+        pixels += pixelsOf(now);
+    }
+    return pixels;
+}
+
+bool isCover(ElementId id) {
+    return id == ElementId::shpHeadline || id == ElementId::shpDescription;
+}
+
+/// The pixels an element may draw on: a picture or a filled rectangle rounds its edges to
+/// whole pixels, a label's glyphs may reach past it.
+QRect reachOf(const Element& e) {
+    return e.kind == ElementKind::Label ? pixelsOf(e) : rectOf(e).toAlignedRect();
+}
+
+/// Whether each visible cover lies under nothing drawn after it but the other cover: then
+/// the bar is the bar without the covers, with the covers filled in on top.
+bool coversLieOnTop(const BarModel& model) {
+    for (auto cover = kDrawingOrder.begin(); cover != kDrawingOrder.end(); ++cover) {
+        if (!isCover(*cover) || !model[*cover].visible) {
+            continue;
+        }
+        const QRect covered = rectOf(model[*cover]).toAlignedRect();
+        for (auto above = cover + 1; above != kDrawingOrder.end(); ++above) {
+            const Element& e = model[*above];
+            if (!isCover(*above) && e.visible && reachOf(e).intersects(covered)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 /// Keys whose number does not follow from their character.
@@ -328,7 +398,7 @@ void QtBarWindow::updateChanged() {
         update();
         return;
     }
-    // The wipe moves two covers 40 times a second: repaint only where they were and are.
+    // The wipe moves two covers 40 times a second: repaint only the strips they uncover.
     QRegion dirty;
     for (std::size_t i = 0; i < kElementCount; ++i) {
         const Element& now = model[static_cast<ElementId>(i)];
@@ -336,15 +406,12 @@ void QtBarWindow::updateChanged() {
         if (!looksDifferent(now, was)) {
             continue;
         }
-        if (was.visible) {
-            dirty += pixelsOf(was);
-        }
-        if (now.visible) {
-            dirty += pixelsOf(now);
-        }
+        dirty += changedPixels(was, now);
         was = now;
     }
-    update(dirty);
+    if (!dirty.isEmpty()) {
+        update(dirty);
+    }
 }
 
 void QtBarWindow::show() {
@@ -479,17 +546,84 @@ bool QtBarWindow::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void QtBarWindow::paintEvent(QPaintEvent* /*event*/) {
+void QtBarWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (!model_) {
         painter.fillRect(rect(), qColour(kDescriptionColour));
         return;
     }
+    const QRegion& region = event->region();
+    if (const QImage* under = underlay(*this, *painter.paintEngine()->paintDevice())) {
+        // What lies under the covers is copied, not drawn again; then the covers.
+        const qreal ratio = under->devicePixelRatio();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : region) {
+            painter.drawImage(
+                QRectF(r), *under,
+                QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const ElementId id : kDrawingOrder) {
+            const Element& e = (*model_)[id];
+            if (isCover(id) && e.visible && region.intersects(pixelsOf(e))) {
+                painter.fillRect(rectOf(e), qColour(e.fill));
+            }
+        }
+    } else {
+        paintElements(painter, region, true);
+    }
+    paintedRevision_ = model_->revision();
+}
+
+const QImage* QtBarWindow::underlay(const QPaintDevice& window, const QPaintDevice& target) {
+    if (target.devType() != QInternal::Image || !coversLieOnTop(*model_)) {
+        return nullptr;
+    }
+    const QImage::Format format = static_cast<const QImage&>(target).format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied) {
+        return nullptr;
+    }
+    const BarModel& model = *model_;
+    const qreal ratio = window.devicePixelRatioF();
+    const QSize size = (QSizeF(QWidget::size()) * ratio).toSize();
+    // The underlay's text is laid out at the window's resolution, as it would be on the window.
+    const int dotsPerMeterX = qRound(window.logicalDpiX() / 0.0254);
+    const int dotsPerMeterY = qRound(window.logicalDpiY() / 0.0254);
+    Underlay& under = underlay_;
+    bool fresh =
+        under.image.size() == size && under.image.format() == format &&
+        under.image.devicePixelRatio() == ratio && under.image.dotsPerMeterX() == dotsPerMeterX &&
+        under.image.dotsPerMeterY() == dotsPerMeterY && under.background == model.background();
+    for (std::size_t i = 0; i < kElementCount && fresh; ++i) {
+        const auto id = static_cast<ElementId>(i);
+        fresh = isCover(id) || !looksDifferent(model[id], under.elements[i]);
+    }
+    if (!fresh) {
+        if (under.image.size() != size || under.image.format() != format) {
+            under.image = QImage(size, format);
+        }
+        under.image.setDevicePixelRatio(ratio);
+        under.image.setDotsPerMeterX(dotsPerMeterX);
+        under.image.setDotsPerMeterY(dotsPerMeterY);
+        QPainter painter(&under.image);
+        paintElements(painter, QRegion(rect()), false);
+        for (std::size_t i = 0; i < kElementCount; ++i) {
+            under.elements[i] = model[static_cast<ElementId>(i)];
+        }
+        under.background = model.background();
+    }
+    return &under.image;
+}
+
+void QtBarWindow::paintElements(QPainter& painter, const QRegion& region, bool covers) {
     const BarModel& model = *model_;
     painter.fillRect(rect(), qColour(model.background()));
+    // A wipe's frame repaints two strips: what lies wholly outside them is not drawn at all
+    // (clipped away, a label's text would still be laid out glyph by glyph).
     for (const ElementId id : kDrawingOrder) {
         const Element& e = model[id];
-        if (!e.visible) {
+        if (!e.visible || !region.intersects(pixelsOf(e)) || (!covers && isCover(id))) {
             continue;
         }
         switch (e.kind) {
@@ -527,7 +661,6 @@ void QtBarWindow::paintEvent(QPaintEvent* /*event*/) {
         }
         }
     }
-    paintedRevision_ = model.revision();
 }
 
 void QtBarWindow::mousePressEvent(QMouseEvent* event) {

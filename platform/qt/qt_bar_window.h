@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QPointF>
 #include <QStaticText>
@@ -19,6 +20,7 @@
 #include <optional>
 
 class QEventLoop;
+class QPainter;
 
 namespace ticker {
 
@@ -125,6 +127,14 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     /// Asks for a repaint of what changed since the last request: the old and new
     /// places of every element that differs from `shown_` (all when nothing was shown).
     void updateChanged();
+    /// Paints the background and the elements in drawing order where they meet `region`;
+    /// the wipe's two covers only when `covers`.
+    void paintElements(QPainter& painter, const QRegion& region, bool covers);
+    /// The bar as painted without the wipe's two covers, made again when anything else
+    /// changed, for a paint of the window on `target` (the window's paint device and the
+    /// image the paint lands in); nothing when the covers cannot simply be filled in over it
+    /// (something drawn above a cover overlaps it, or the target is no 32-bit image).
+    const QImage* underlay(const QPaintDevice& window, const QPaintDevice& target);
 
     const BarModel* model_ = nullptr;
     BarEvents* events_ = nullptr;
@@ -144,6 +154,14 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
         QStaticText text;
     };
     std::array<LaidOutText, kElementCount> laidOut_;
+    /// The bar without the covers, and the model as it was painted there. A wipe's frame
+    /// copies the strips the covers uncover from it instead of drawing text again.
+    struct Underlay {
+        QImage image;
+        std::array<Element, kElementCount> elements;
+        Colour background = 0;
+    };
+    Underlay underlay_;
     Colour shownBackground_ = 0;
     MousePointer surfacePointer_ = MousePointer::Default;
     mutable QCursor hand_;

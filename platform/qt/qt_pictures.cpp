@@ -1,10 +1,10 @@
 #include "platform/qt/qt_pictures.h"
 
 #include "platform/qt/qt_app_services.h"
+#include "platform/qt/qt_png.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QSize>
 
 namespace ticker {
 
@@ -24,12 +24,12 @@ QPixmap programPicture(const QString& resource, int scale) {
     if (scale > 1) {
         const QString doubled = resource + QStringLiteral("@2x");
         if (QFile::exists(doubled)) {
-            QPixmap pixmap(doubled);
+            QPixmap pixmap = pngPixmap(doubled);
             pixmap.setDevicePixelRatio(2.0);
             return pixmap;
         }
     }
-    return QPixmap(resource);
+    return pngPixmap(resource);
 }
 
 QCursor handPointer(int scale) {
@@ -45,7 +45,7 @@ QIcon programIcon() {
     registerProgramResources();
     QIcon icon;
     for (const int size : {16, 32, 64}) {
-        icon.addFile(QStringLiteral(":/icon/%1").arg(size), QSize(size, size));
+        icon.addPixmap(pngPixmap(QStringLiteral(":/icon/%1").arg(size)));
     }
     return icon;
 }

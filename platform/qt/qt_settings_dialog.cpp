@@ -1,5 +1,6 @@
 #include "platform/qt/qt_settings_dialog.h"
 #include "platform/qt/qt_conversions.h"
+#include "platform/qt/qt_png.h"
 
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"

@@ -5,8 +5,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <type_traits>
 
 namespace ticker {
 
@@ -25,18 +28,79 @@ constexpr std::chrono::milliseconds kCloseAfterClip{1500};
 /// the first few milliseconds of a new stream, and they should not be the clip's.
 constexpr int kPrimingMilliseconds = 100;
 
-struct WavBuffer {
-    Uint8* samples = nullptr;
-    Uint32 length = 0;
-    WavBuffer() = default;
-    WavBuffer(const WavBuffer&) = delete;
-    WavBuffer& operator=(const WavBuffer&) = delete;
-    ~WavBuffer() { SDL_FreeWAV(samples); }
+/// SDL2, loaded when the sound library is first used rather than with the program: it and
+/// the sound server's client libraries it brings are a good third of the libraries the
+/// program loads, and loading them would hold up start-up before anything else could begin.
+struct SdlFunctions {
+    decltype(&SDL_BuildAudioCVT) BuildAudioCVT = nullptr;
+    decltype(&SDL_ClearQueuedAudio) ClearQueuedAudio = nullptr;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    decltype(&SDL_ConvertAudio) ConvertAudio = nullptr;
+    decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+    decltype(&SDL_QueueAudio) QueueAudio = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_RWFromConstMem) RWFromConstMem = nullptr;
+    decltype(&SDL_RWFromFile) RWFromFile = nullptr;
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_free) free = nullptr;
+    decltype(&SDL_realloc) realloc = nullptr;
 };
 
-/// Reads `length` bytes (0: to the end) from `offset` of the file at `path`.
-std::int32_t readFileRange(const std::string& path, std::uint64_t offset, std::uint64_t length,
-                           std::string& bytes) {
+/// Loads SDL2 once (all callers wait for the first to finish); null when it cannot be loaded.
+const SdlFunctions* loadSdl() {
+    static SdlFunctions functions;
+    static const SdlFunctions* loaded = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return;
+        }
+        bool complete = true;
+        const auto find = [&](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            complete = complete && function != nullptr;
+        };
+        find(functions.BuildAudioCVT, "SDL_BuildAudioCVT");
+        find(functions.ClearQueuedAudio, "SDL_ClearQueuedAudio");
+        find(functions.CloseAudioDevice, "SDL_CloseAudioDevice");
+        find(functions.ConvertAudio, "SDL_ConvertAudio");
+        find(functions.GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
+        find(functions.InitSubSystem, "SDL_InitSubSystem");
+        find(functions.LoadWAV_RW, "SDL_LoadWAV_RW");
+        find(functions.OpenAudioDevice, "SDL_OpenAudioDevice");
+        find(functions.PauseAudioDevice, "SDL_PauseAudioDevice");
+        find(functions.QueueAudio, "SDL_QueueAudio");
+        find(functions.QuitSubSystem, "SDL_QuitSubSystem");
+        find(functions.RWFromConstMem, "SDL_RWFromConstMem");
+        find(functions.RWFromFile, "SDL_RWFromFile");
+        find(functions.SetHint, "SDL_SetHint");
+        find(functions.free, "SDL_free");
+        find(functions.realloc, "SDL_realloc");
+        if (complete) {
+            loaded = &functions;
+        } else {
+            dlclose(library);
+        }
+    });
+    return loaded;
+}
+
+/// SDL's functions, once `loadSdl` found them.
+const SdlFunctions& sdl() {
+    return *loadSdl();
+}
+
+/// Opens the bytes of the file at `path` for SDL to read: `length` bytes (0: to the end) from
+/// `offset`. The whole file is read by SDL itself, straight into the clip's memory; a part of
+/// one is read into `bytes` first.
+std::int32_t openFileRange(const std::string& path, std::uint64_t offset, std::uint64_t length,
+                           std::string& bytes, SDL_RWops*& source) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         return sound_error::FileOpen;
@@ -53,6 +117,13 @@ std::int32_t readFileRange(const std::string& path, std::uint64_t offset, std::u
     if (wanted > kMaxFileBytes) {
         return sound_error::Memory;
     }
+    if (wanted == 0) {
+        return sound_error::FileFormat;
+    }
+    if (offset == 0 && wanted == size) {
+        source = sdl().RWFromFile(path.c_str(), "rb");
+        return source ? sound_error::Ok : sound_error::FileOpen;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in || !in.seekg(static_cast<std::streamoff>(offset))) {
         return sound_error::FileOpen;
@@ -61,52 +132,66 @@ std::int32_t readFileRange(const std::string& path, std::uint64_t offset, std::u
     if (!in.read(bytes.data(), static_cast<std::streamsize>(wanted))) {
         return sound_error::FileOpen;
     }
-    return sound_error::Ok;
+    source = sdl().RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    return source ? sound_error::Ok : sound_error::Memory;
 }
 
-/// Decodes the WAV file in `bytes` into samples of the output's format.
-std::int32_t decodeWav(const std::string& bytes, const SDL_AudioSpec& output,
-                       std::vector<std::uint8_t>& samples) {
-    if (bytes.empty()) {
-        return sound_error::FileFormat;
-    }
-    SDL_RWops* const source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (source == nullptr) {
-        return sound_error::Memory;
-    }
+/// Decodes the WAV file `source` (closed here) into samples of the output's format, in the
+/// memory SDL decoded it into: a clip in the output's format is not copied.
+std::int32_t decodeWav(SDL_RWops* source, const SDL_AudioSpec& output,
+                       SdlSoundLibrary::Clip& clip) {
     SDL_AudioSpec wav{};
-    WavBuffer buffer;
-    if (SDL_LoadWAV_RW(source, 1, &wav, &buffer.samples, &buffer.length) == nullptr) {
+    Uint8* decoded = nullptr;
+    Uint32 length = 0;
+    if (sdl().LoadWAV_RW(source, 1, &wav, &decoded, &length) == nullptr) {
         return sound_error::FileFormat;
     }
+    SdlSoundLibrary::Samples samples(decoded);
 
     // One pass over the whole clip (an SDL_AudioStream would hold back its last samples).
     SDL_AudioCVT cvt{};
-    const int built = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, output.format,
-                                        output.channels, output.freq);
+    const int built = sdl().BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, output.format,
+                                          output.channels, output.freq);
     if (built < 0) {
         return sound_error::FileFormat;
     }
     const std::uint64_t workBytes =
-        static_cast<std::uint64_t>(buffer.length) * static_cast<std::uint64_t>(cvt.len_mult);
+        static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
     if (workBytes > kMaxSampleBytes) {
         return sound_error::Memory;
     }
-    samples.assign(buffer.samples, buffer.samples + buffer.length);
-    if (built == 0) {
+    if (built == 0 || length == 0) {
+        clip = {std::move(samples), length};
         return sound_error::Ok;
     }
-    samples.resize(static_cast<std::size_t>(workBytes));
-    cvt.buf = samples.data();
-    cvt.len = static_cast<int>(buffer.length);
-    if (SDL_ConvertAudio(&cvt) != 0) {
+    // Converted in place, in room for the conversion's steps.
+    auto* work =
+        static_cast<Uint8*>(sdl().realloc(samples.get(), static_cast<std::size_t>(workBytes)));
+    if (work == nullptr) {
+        return sound_error::Memory;
+    }
+    samples.release();
+    samples.reset(work);
+    cvt.buf = work;
+    cvt.len = static_cast<int>(length);
+    if (sdl().ConvertAudio(&cvt) != 0) {
         return sound_error::Unknown;
     }
-    samples.resize(static_cast<std::size_t>(cvt.len_cvt));
+    clip = {std::move(samples), static_cast<std::size_t>(cvt.len_cvt)};
     return sound_error::Ok;
 }
 
 } // namespace
+
+SdlLoading::SdlLoading() : thread_([] { loadSdl(); }) {}
+
+SdlLoading::~SdlLoading() {
+    thread_.join();
+}
+
+void SdlSoundLibrary::SdlFree::operator()(std::uint8_t* memory) const {
+    sdl().free(memory);
+}
 
 SdlSoundLibrary::~SdlSoundLibrary() {
     closeOutput();
@@ -126,13 +211,16 @@ std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
     if (device != 1 && device != -1) {
         return record(sound_error::Device);
     }
+    if (loadSdl() == nullptr) {
+        return record(sound_error::Driver);
+    }
     // The names a sound server shows for the ticker's output.
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppTitle);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Breaking news alert");
+    sdl().SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppTitle);
+    sdl().SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Breaking news alert");
     // Starting audio starts SDL's events too, whose handlers would take SIGINT and
     // SIGTERM for a quit event nobody reads: the program handles its signals itself.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return record(sound_error::Driver);
     }
     wanted_ = SDL_AudioSpec{};
@@ -146,7 +234,7 @@ std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
     {
         const std::lock_guard lock(mutex_);
         if (!openDevice()) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl().QuitSubSystem(SDL_INIT_AUDIO);
             return record(sound_error::Driver);
         }
         closeAt_ = std::chrono::steady_clock::now();
@@ -160,7 +248,7 @@ std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
 bool SdlSoundLibrary::openDevice() {
     // No changes allowed: SDL converts to whatever the hardware takes, so every stream
     // is decoded into exactly this format, and every later opening has it too.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted_, &output_, 0);
+    device_ = sdl().OpenAudioDevice(nullptr, 0, &wanted_, &output_, 0);
     return device_ != 0;
 }
 
@@ -175,7 +263,7 @@ void SdlSoundLibrary::closeWhenQuiet() {
             wake_.wait_until(lock, closeAt_);
             continue;
         }
-        if (SDL_GetQueuedAudioSize(device_) > 0) {
+        if (sdl().GetQueuedAudioSize(device_) > 0) {
             closeAt_ = std::chrono::steady_clock::now() + kCloseAfterClip;
             continue;
         }
@@ -183,7 +271,7 @@ void SdlSoundLibrary::closeWhenQuiet() {
         device_ = 0;
         closing_ = true;
         lock.unlock();
-        SDL_CloseAudioDevice(device);
+        sdl().CloseAudioDevice(device);
         lock.lock();
         closing_ = false;
         wake_.notify_all();
@@ -200,19 +288,20 @@ std::uint32_t SdlSoundLibrary::BASS_StreamCreateFile(bool fromMemory, const std:
         return static_cast<std::uint32_t>(record(sound_error::Unknown));
     }
     std::string bytes;
-    if (const std::int32_t code = readFileRange(path, offset, length, bytes);
+    SDL_RWops* source = nullptr;
+    if (const std::int32_t code = openFileRange(path, offset, length, bytes, source);
         code != sound_error::Ok) {
         return static_cast<std::uint32_t>(record(code));
     }
-    std::vector<std::uint8_t> samples;
-    if (const std::int32_t code = decodeWav(bytes, output_, samples); code != sound_error::Ok) {
+    Clip clip;
+    if (const std::int32_t code = decodeWav(source, output_, clip); code != sound_error::Ok) {
         return static_cast<std::uint32_t>(record(code));
     }
     if (nextHandle_ == 0) {
         nextHandle_ = 1;
     }
     const std::uint32_t handle = nextHandle_++;
-    streams_[handle] = std::move(samples);
+    streams_[handle] = std::move(clip);
     record(sound_error::Ok);
     return handle;
 }
@@ -224,7 +313,7 @@ std::int32_t SdlSoundLibrary::BASS_ChannelPlay(std::uint32_t handle, bool restar
     }
     std::unique_lock lock(mutex_);
     // Still sounding: the queue holds the rest of this clip.
-    if (!restart && sounding_ == handle && device_ != 0 && SDL_GetQueuedAudioSize(device_) > 0) {
+    if (!restart && sounding_ == handle && device_ != 0 && sdl().GetQueuedAudioSize(device_) > 0) {
         return record(sound_error::Ok);
     }
     const bool fresh = device_ == 0;
@@ -233,7 +322,7 @@ std::int32_t SdlSoundLibrary::BASS_ChannelPlay(std::uint32_t handle, bool restar
     if (fresh && !openDevice()) {
         return record(sound_error::Driver);
     }
-    SDL_ClearQueuedAudio(device_);
+    sdl().ClearQueuedAudio(device_);
     sounding_ = handle;
     const auto bytesPerSecond = static_cast<std::int64_t>(output_.freq) * output_.channels *
                                 SDL_AUDIO_BITSIZE(output_.format) / 8;
@@ -241,16 +330,16 @@ std::int32_t SdlSoundLibrary::BASS_ChannelPlay(std::uint32_t handle, bool restar
         const std::vector<std::uint8_t> silence(
             static_cast<std::size_t>(bytesPerSecond * kPrimingMilliseconds / 1000 / 4 * 4),
             output_.silence);
-        SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
+        sdl().QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
     }
-    const std::vector<std::uint8_t>& samples = stream->second;
-    if (!samples.empty() &&
-        SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size())) != 0) {
+    const Clip& clip = stream->second;
+    if (clip.size != 0 &&
+        sdl().QueueAudio(device_, clip.samples.get(), static_cast<Uint32>(clip.size)) != 0) {
         return record(sound_error::Unknown);
     }
-    SDL_PauseAudioDevice(device_, 0);
+    sdl().PauseAudioDevice(device_, 0);
     closeAt_ = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(static_cast<std::int64_t>(samples.size()) * 1000 /
+               std::chrono::milliseconds(static_cast<std::int64_t>(clip.size) * 1000 /
                                          std::max<std::int64_t>(bytesPerSecond, 1)) +
                kCloseAfterClip;
     wake_.notify_all();
@@ -265,7 +354,7 @@ std::int32_t SdlSoundLibrary::BASS_StreamFree(std::uint32_t handle) {
     if (sounding_ == handle) {
         const std::lock_guard lock(mutex_);
         if (device_ != 0) {
-            SDL_ClearQueuedAudio(device_);
+            sdl().ClearQueuedAudio(device_);
         }
         sounding_ = 0;
     }
@@ -295,13 +384,13 @@ void SdlSoundLibrary::closeOutput() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
         if (device_ != 0) {
-            SDL_CloseAudioDevice(device_);
+            sdl().CloseAudioDevice(device_);
             device_ = 0;
         }
     }
     wake_.notify_all();
     closer_.join();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl().QuitSubSystem(SDL_INIT_AUDIO);
     initialised_ = false;
 }
 

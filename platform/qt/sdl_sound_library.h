@@ -8,12 +8,27 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace ticker {
+
+/// Loads SDL2 on a thread of its own, for a start-up that has other work to do meanwhile:
+/// the sound library's first call waits for the loading to end. Without one, the first
+/// call loads SDL2 itself. The destructor waits for the loading.
+class SdlLoading {
+  public:
+    SdlLoading();
+    ~SdlLoading();
+    SdlLoading(const SdlLoading&) = delete;
+    SdlLoading& operator=(const SdlLoading&) = delete;
+
+  private:
+    std::thread thread_;
+};
 
 /// The sound library over SDL2 audio. `BASS_Init` opens the default output device
 /// (device 1, or -1) as 16-bit stereo at the rate asked for; a stream is a WAV file
@@ -28,8 +43,8 @@ namespace ticker {
 /// thread closes it a moment after the clip has ended.
 ///
 /// Error codes (`sound_error`), as `BASS_ErrorGetCode` reports them:
-/// * `Driver`: no audio driver could start, or the output device would not open (no
-///   sound hardware, no sound server);
+/// * `Driver`: SDL2 could not be loaded, no audio driver could start, or the output device
+///   would not open (no sound hardware, no sound server);
 /// * `Device`: a device number other than 1 or -1;
 /// * `AlreadyInitialised`: `BASS_Init` while the output is open;
 /// * `NotInitialised`: opening a stream, or `BASS_Free`, while the output is closed;
@@ -55,6 +70,17 @@ class SdlSoundLibrary : public SoundLibrary {
     std::int32_t BASS_Free() override;
     std::int32_t BASS_ErrorGetCode() override;
 
+    /// Frees memory that SDL allocated.
+    struct SdlFree {
+        void operator()(std::uint8_t* memory) const;
+    };
+    using Samples = std::unique_ptr<std::uint8_t, SdlFree>;
+    /// A stream's samples, in the output's format, in the memory SDL decoded them into.
+    struct Clip {
+        Samples samples;
+        std::size_t size = 0;
+    };
+
   private:
     /// Records `code` as the outcome of the running call.
     std::int32_t record(std::int32_t code);
@@ -77,8 +103,8 @@ class SdlSoundLibrary : public SoundLibrary {
     /// The helper thread is closing a device (without holding the lock).
     bool closing_ = false;
     std::thread closer_;
-    /// Each stream's samples, in the output's format.
-    std::map<std::uint32_t, std::vector<std::uint8_t>> streams_;
+    /// Each stream's samples.
+    std::map<std::uint32_t, Clip> streams_;
     std::uint32_t nextHandle_ = 1;
     /// The stream whose samples were queued last; 0 for none.
     std::uint32_t sounding_ = 0;

@@ -17,6 +17,12 @@ SURFACE = (30, 20)  # a point on the bar's bare surface, from its top-right corn
 TIMEOUT = 10  # seconds within which what the test waits for comes even on a busy machine
 
 
+def image_plugins(pid):
+    """The image plug-ins (Qt's imageformats folder) that the process has loaded."""
+    with open(f"/proc/{pid}/maps") as f:
+        return sorted({line.split()[-1] for line in f if "/imageformats/" in line})
+
+
 def text_pixels(shot, x, y, w, h, band):
     """How many pixels of a band's rectangle are neither the band's colour nor a blend
     that stays close to it: the drawn text."""
@@ -64,6 +70,8 @@ class BarLooks(unittest.TestCase):
             self.assertGreater(text_pixels(shot, 69, 0, 300, HEADLINE_BAND, BAR_COLOUR), 200)
             self.assertGreater(text_pixels(shot, 70, HEADLINE_BAND, 300, h - HEADLINE_BAND,
                                            DESCRIPTION_COLOUR), 100)
+            # The pictures are read as the PNG files they are: no image plug-in is asked.
+            self.assertEqual(image_plugins(d.ticker.pid), [])
 
     def test_the_bar_at_1280_pixels(self):
         self.check_bar(1280, 1024)

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -163,6 +164,13 @@ TEST(QtAppServices, LoadsTheProgramsResourcesByNameAndType) {
     ASSERT_GT(sound.size(), 44u);
     EXPECT_EQ(std::string(sound.begin(), sound.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(sound.begin() + 8, sound.begin() + 12), "WAVE");
+    // Once copied, the resource's pages are given back to the system; read again, they are
+    // the same bytes, as Qt reads them itself.
+    QFile file(QStringLiteral(":/WAVE/BREAKINGNEWS"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    EXPECT_EQ(sound, std::vector<std::uint8_t>(whole.begin(), whole.end()));
+    EXPECT_EQ(services.loadResource("BREAKINGNEWS", "WAVE"), sound);
     EXPECT_FALSE(services.loadResource("logo", "pictures").empty());
     EXPECT_TRUE(services.loadResource("NOSUCHSOUND", "WAVE").empty());
     EXPECT_TRUE(services.loadResource("BREAKINGNEWS", "SOUND").empty());

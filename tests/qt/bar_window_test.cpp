@@ -175,6 +175,98 @@ TEST_F(QtBarWindowTest, PaintsTheModelBackToFront) {
     EXPECT_EQ(at(image, 30, 55), QColor(plate.pixel(30, 10)));
 }
 
+TEST_F(QtBarWindowTest, AfterAnyChangeTheBarPaintsAsANewWindowWouldPaintIt) {
+    // The window keeps the bar without the wipe's covers to copy from; whatever changes,
+    // it paints what a window that never saw the bar before paints.
+    using enum ElementId;
+    struct Case {
+        const char* name;
+        std::function<void(BarModel&)> change;
+    };
+    const Case cases[] = {
+        {"the headline's text", [](BarModel& m) { m.setCaption(lblHeadline, "NEW HEADLINE"); }},
+        {"the description's font",
+         [](BarModel& m) {
+             m.setFont(lblDescription, FontSpec{"Arial", 12, true});
+         }},
+        {"the headline's colours",
+         [](BarModel& m) {
+             m.setFore(lblHeadline, rgb(200, 0, 0));
+             m.setBack(lblHeadline, kWhite);
+         }},
+        {"the band's colour", [](BarModel& m) { m.setFill(shpHeadlineBack, kWhite); }},
+        {"the window's background", [](BarModel& m) { m.setBackground(rgb(0, 90, 0)); }},
+        {"collapse traded for expand",
+         [](BarModel& m) {
+             m.setVisible(imgCollapse, false);
+             m.setVisible(imgExpand, true);
+         }},
+        {"the description moved", [](BarModel& m) { m.setLeft(lblDescription, 150.5); }},
+        {"a cover moved", [](BarModel& m) { m.setTop(shpHeadline, 20); }},
+        {"a cover hidden", [](BarModel& m) { m.setVisible(shpDescription, false); }},
+        {"the headline over the description's cover",
+         [](BarModel& m) {
+             m.setVisible(shpDescription, true);
+             m.setTop(lblHeadline, 30);
+             m.setLeft(shpDescription, 100);
+             m.setWidth(shpDescription, 250);
+         }},
+    };
+    model.setWidth(shpHeadlineBack, 335);
+    model.setCaption(lblHeadline, "HEADLINE");
+    model.setFont(lblHeadline, FontSpec{"D4 Urodovov", 18, false});
+    model.setLeft(lblHeadline, 80);
+    model.setCaption(lblDescription, "The description of the story");
+    model.setFont(lblDescription, FontSpec{"Arial", 10, true});
+    model.setLeft(lblDescription, 90);
+    model.setTop(lblDescription, 50);
+    for (const Case& c : cases) {
+        painted(); // the window has painted the bar before the change
+        c.change(model);
+        bar.modelChanged();
+        QtBarWindow fresh;
+        fresh.attach(model, events);
+        fresh.QWidget::resize(bar.QWidget::size());
+        EXPECT_EQ(painted(), fresh.grab().toImage()) << c.name;
+    }
+    // Over the cover, the label is on top: its background below the capitals.
+    const Element& label = model[lblHeadline];
+    const int x = static_cast<int>(label.left + label.width) - 2;
+    const int y = static_cast<int>(label.top + label.height) - 1;
+    ASSERT_GE(y, model[shpDescription].top);
+    ASSERT_GE(x, model[shpHeadline].left + model[shpHeadline].width); // beside the other cover
+    EXPECT_EQ(at(painted(), x, y), QColor(255, 255, 255))
+        << "the headline's background over the description's cover";
+}
+
+TEST_F(QtBarWindowTest, TheBarCopiedFromWhatItKeepsIsTheBarDrawnElementByElement) {
+    // On a 32-bit image the window fills the covers in over its copy of the rest of the
+    // bar; on any other it draws every element. Both must give the same pixels.
+    using enum ElementId;
+    model.setWidth(shpHeadlineBack, 335);
+    model.setCaption(lblHeadline, "A HEADLINE, HALF UNCOVERED");
+    model.setFont(lblHeadline, FontSpec{"D4 Urodovov", 18, false});
+    model.setLeft(lblHeadline, 70);
+    model.setTop(lblHeadline, 9);
+    model.setCaption(lblDescription, "Its description, a part of it uncovered");
+    model.setFont(lblDescription, FontSpec{"Arial", 10, true});
+    model.setLeft(lblDescription, 70);
+    model.setTop(lblDescription, 49);
+    model.setTop(shpHeadline, 24);
+    model.setHeight(shpHeadline, 22);
+    model.setLeft(shpDescription, 200);
+    model.setTop(shpDescription, 46);
+    model.setWidth(shpDescription, 200);
+    model.setHeight(shpDescription, 26);
+    const QSize size = bar.QWidget::size();
+    QImage copied(size, QImage::Format_ARGB32_Premultiplied);
+    bar.render(&copied);
+    QImage drawn(size, QImage::Format_RGB888);
+    bar.render(&drawn);
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
+              drawn.convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(QtBarWindowTest, HiddenElementsAreNotPainted) {
     using enum ElementId;
     model.setBackground(rgb(1, 2, 3));

@@ -21,6 +21,8 @@ class PrivateXServer {
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
     const std::string& display() const { return display_; }
+    /// The X server's process.
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
