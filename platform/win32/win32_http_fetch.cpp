@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -233,6 +234,7 @@ class Transfer {
     /// says which.
     FetchResult abandon(bool totalTimeOut) {
         abandoned_ = true;
+        closeRequest();
         const std::lock_guard lock(mutex_);
         const milliseconds limit = totalTimeOut ? limits_.totalTimeout : limits_.connectTimeout;
         if (!connected_) {
@@ -245,6 +247,36 @@ class Transfer {
     }
 
   private:
+    /// The request under way, which the waiting thread closes when it gives up: closing
+    /// a request handle is how WinHTTP cancels a call that waits on it, so the worker ends
+    /// soon after rather than at WinHTTP's own time-outs. Whichever thread comes first
+    /// closes it.
+    class RequestInHand {
+      public:
+        RequestInHand(Transfer& transfer, HINTERNET request) : transfer_(transfer) {
+            const std::lock_guard lock(transfer_.mutex_);
+            transfer_.request_ = request;
+            handle_ = request;
+        }
+        ~RequestInHand() { transfer_.closeRequest(); }
+        RequestInHand(const RequestInHand&) = delete;
+        RequestInHand& operator=(const RequestInHand&) = delete;
+        HINTERNET get() const { return handle_; }
+        explicit operator bool() const { return handle_ != nullptr; }
+
+      private:
+        Transfer& transfer_;
+        HINTERNET handle_ = nullptr;
+    };
+
+    void closeRequest() {
+        const std::lock_guard lock(mutex_);
+        if (request_ != nullptr) {
+            ::WinHttpCloseHandle(request_);
+            request_ = nullptr;
+        }
+    }
+
     static FetchResult failure(std::string error) {
         FetchResult result;
         result.error = std::move(error);
@@ -299,11 +331,15 @@ class Transfer {
             return failure("could not connect: " + server_ + " (" + errorCode(::GetLastError()) +
                            ")");
         }
-        Handle request(::WinHttpOpenRequest(
-            connection.get(), L"GET", address->object.c_str(), nullptr, WINHTTP_NO_REFERER,
-            WINHTTP_DEFAULT_ACCEPT_TYPES, address->secure ? WINHTTP_FLAG_SECURE : 0));
+        const RequestInHand request(
+            *this, ::WinHttpOpenRequest(connection.get(), L"GET", address->object.c_str(), nullptr,
+                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                        address->secure ? WINHTTP_FLAG_SECURE : 0));
         if (!request) {
             return failure("the download could not start: " + errorCode(::GetLastError()));
+        }
+        if (abandoned_) {
+            return failure("abandoned");
         }
         // Redirects are followed here, under the rules above; no cookie is kept; the
         // connection ends with the request.
@@ -506,6 +542,7 @@ class Transfer {
     bool connected_ = false;
     std::size_t bytesThisRequest_ = 0;
     std::optional<FetchResult> outcome_;
+    HINTERNET request_ = nullptr;
 };
 
 /// Dispatches the messages the waiting loop serves, leaving input and close requests queued.
@@ -521,9 +558,37 @@ void dispatchServedMessages() {
 
 } // namespace
 
+/// The worker threads of this fetcher's transfers that have not ended yet.
+class Win32HttpFetch::Workers {
+  public:
+    void started() {
+        const std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    void ended() {
+        const std::lock_guard lock(mutex_);
+        --running_;
+        allEnded_.notify_all();
+    }
+    void waitForAll(milliseconds longest) {
+        std::unique_lock lock(mutex_);
+        allEnded_.wait_for(lock, longest, [this] { return running_ == 0; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable allEnded_;
+    int running_ = 0;
+};
+
 Win32HttpFetch::Win32HttpFetch(milliseconds connectTimeout, milliseconds totalTimeout,
                                std::size_t maxBodyBytes)
-    : connectTimeout_(connectTimeout), totalTimeout_(totalTimeout), maxBodyBytes_(maxBodyBytes) {}
+    : workers_(std::make_shared<Workers>()), connectTimeout_(connectTimeout),
+      totalTimeout_(totalTimeout), maxBodyBytes_(maxBodyBytes) {}
+
+Win32HttpFetch::~Win32HttpFetch() {
+    workers_->waitForAll(kWorkerGrace);
+}
 
 std::optional<std::wstring> Win32HttpFetch::redirectTarget(const std::wstring& base,
                                                            const std::wstring& location) {
@@ -561,9 +626,14 @@ FetchResult Win32HttpFetch::fetch(const std::string& url) {
     if (transfer->done() == nullptr) {
         return FetchResult{false, {}, "the download could not start: no event to wait on"};
     }
+    workers_->started();
     try {
-        std::thread([transfer] { transfer->run(); }).detach();
+        std::thread([transfer, workers = workers_] {
+            transfer->run();
+            workers->ended();
+        }).detach();
     } catch (const std::system_error&) {
+        workers_->ended();
         return FetchResult{false, {}, "the download could not start: no thread for it"};
     }
 

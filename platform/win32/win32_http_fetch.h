@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,14 @@ class Win32HttpFetch : public HttpFetch {
     explicit Win32HttpFetch(std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout,
                             std::chrono::milliseconds totalTimeout = kDefaultTotalTimeout,
                             std::size_t maxBodyBytes = kDefaultMaxBodyBytes);
+    /// Waits a little (`kWorkerGrace`) for transfers given up on at a time-out to end: a
+    /// process that ends while a worker is inside WinHTTP may crash on its way out.
+    ~Win32HttpFetch() override;
+    Win32HttpFetch(const Win32HttpFetch&) = delete;
+    Win32HttpFetch& operator=(const Win32HttpFetch&) = delete;
+
+    /// The longest the destructor waits for the workers of abandoned transfers.
+    static constexpr std::chrono::milliseconds kWorkerGrace{3000};
 
     FetchResult fetch(const std::string& url) override;
 
@@ -47,6 +56,8 @@ class Win32HttpFetch : public HttpFetch {
                                                       const std::wstring& location);
 
   private:
+    class Workers;
+    std::shared_ptr<Workers> workers_;
     std::chrono::milliseconds connectTimeout_;
     std::chrono::milliseconds totalTimeout_;
     std::size_t maxBodyBytes_;

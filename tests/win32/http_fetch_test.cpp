@@ -253,11 +253,14 @@ TEST(Win32HttpFetch, AnHttpsAddressOfAServerThatSpeaksNoTlsFailsInItsHandshake) 
     // No secure server runs on Windows here (the loopback server's TLS is OpenSSL's, on
     // Linux): the secure path is shown up to its handshake with a plain server, which waits
     // for a request it never gets. The handshake is part of the connection's time.
+    // The fetcher outlives the server: the server's end ends the handshake that the fetch
+    // gave up on, and the fetcher waits for its worker before the process may end.
+    Win32HttpFetch fetcher(1s, 5s);
     LocalHttpServer plain;
     plain.serve("/news/rss.php", {.body = "<rss/>"});
     std::string url = plain.url("/news/rss.php");
     url.replace(0, 4, "https");
-    const FetchResult result = Win32HttpFetch(1s, 5s).fetch(url);
+    const FetchResult result = fetcher.fetch(url);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.body.empty());
     EXPECT_TRUE(startsWith(result.error, "timed out connecting: no connection to 127.0.0.1:") ||
