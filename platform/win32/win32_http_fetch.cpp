@@ -1,0 +1,667 @@
+#include "platform/win32/win32_http_fetch.h"
+
+#include "platform/handler_gate.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_text.h"
+
+#include <shlwapi.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace ticker {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+/// How much of the body is read at a time.
+constexpr DWORD kReadPiece = 64 * 1024;
+/// Room for an address joined from a redirect's, grown when it is longer.
+constexpr std::size_t kUrlRoom = 2084;
+/// The longest the waiting loop sleeps before it looks at the transfer's progress again.
+constexpr milliseconds kProgressLook{50};
+
+/// The message numbers the waiting loop dispatches; everything between them waits in the
+/// queue: close requests (WM_CLOSE), the quit (WM_QUIT), the mouse on the frame
+/// (WM_NCMOUSEMOVE to WM_NCXBUTTONDBLCLK), keys (WM_KEYFIRST to WM_KEYLAST), the system
+/// menu's commands (WM_SYSCOMMAND) and the mouse (WM_MOUSEFIRST to WM_MOUSELAST).
+constexpr std::pair<UINT, UINT> kServedMessages[] = {
+    {0, WM_CLOSE - 1},
+    {WM_CLOSE + 1, WM_QUIT - 1},
+    {WM_QUIT + 1, WM_NCMOUSEMOVE - 1},
+    {WM_NCXBUTTONDBLCLK + 1, WM_KEYFIRST - 1},
+    {WM_KEYLAST + 1, WM_SYSCOMMAND - 1},
+    {WM_SYSCOMMAND + 1, WM_MOUSEFIRST - 1},
+    {WM_MOUSELAST + 1, UINT_MAX},
+};
+
+std::string text(const std::wstring& wide) {
+    return programText(wide);
+}
+
+std::string duration(milliseconds time) {
+    if (time.count() % 1000 == 0) {
+        return std::to_string(time.count() / 1000) + " s";
+    }
+    return std::to_string(time.count()) + " ms";
+}
+
+/// The scheme of `url` in lower case ("http"); empty when it names none.
+std::wstring schemeOf(const std::wstring& url) {
+    std::wstring scheme;
+    for (const wchar_t c : url) {
+        if (c == L':') {
+            return scheme;
+        }
+        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        const bool other = (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.';
+        if (!letter && !(other && !scheme.empty())) {
+            return {};
+        }
+        scheme += (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
+    }
+    return {};
+}
+
+bool isHttpOrHttps(const std::wstring& url) {
+    const std::wstring scheme = schemeOf(url);
+    return scheme == L"http" || scheme == L"https";
+}
+
+bool isRedirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isSuccessStatus(DWORD status) {
+    return status >= 200 && status <= 299;
+}
+
+bool isSecureFailure(DWORD error) {
+    switch (error) {
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string errorCode(DWORD error) {
+    return "WinHTTP error " + std::to_string(error);
+}
+
+/// The parts of an http or https address WinHTTP connects by.
+struct Address {
+    bool secure = false;
+    std::wstring host;
+    INTERNET_PORT port = 0;
+    /// The path and the query.
+    std::wstring object;
+};
+
+std::optional<Address> crack(const std::wstring& url) {
+    URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!::WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
+        return std::nullopt;
+    }
+    Address address;
+    address.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    address.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+    address.port = parts.nPort;
+    address.object.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+    address.object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (address.object.empty()) {
+        address.object = L"/";
+    }
+    return address;
+}
+
+/// What is wrong with an address before anything is sent; nothing when it may be fetched.
+std::optional<std::string> addressProblem(const std::wstring& url, const std::string& given) {
+    if (given.empty()) {
+        return "not a valid address: it is empty";
+    }
+    if (!isHttpOrHttps(url)) {
+        return "only http and https addresses are fetched: " + given;
+    }
+    const std::optional<Address> address = crack(url);
+    if (!address) {
+        return "not a valid address: " + given + " (" + errorCode(::GetLastError()) + ")";
+    }
+    if (address->host.empty()) {
+        return "not a valid address: no server named in " + given;
+    }
+    return std::nullopt;
+}
+
+/// An open WinHTTP handle, closed when it goes.
+class Handle {
+  public:
+    Handle() = default;
+    explicit Handle(HINTERNET handle) : handle_(handle) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle& operator=(HINTERNET handle) {
+        reset();
+        handle_ = handle;
+        return *this;
+    }
+    HINTERNET get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+    void reset() {
+        if (handle_ != nullptr) {
+            ::WinHttpCloseHandle(handle_);
+            handle_ = nullptr;
+        }
+    }
+
+  private:
+    HINTERNET handle_ = nullptr;
+};
+
+/// One fetch, shared by the worker thread that runs it and the user-interface thread that
+/// waits for it; whichever lets go last frees it.
+class Transfer {
+  public:
+    struct Limits {
+        milliseconds connectTimeout;
+        milliseconds totalTimeout;
+        std::size_t maxBodyBytes;
+    };
+
+    Transfer(std::wstring url, const Limits& limits)
+        : url_(std::move(url)), limits_(limits),
+          done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Transfer() {
+        if (done_ != nullptr) {
+            ::CloseHandle(done_);
+        }
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    HANDLE done() const { return done_; }
+
+    /// The worker thread's part: the requests from the first to the outcome.
+    void run() {
+        FetchResult outcome = transfer();
+        {
+            const std::lock_guard lock(mutex_);
+            outcome_ = std::move(outcome);
+        }
+        ::SetEvent(done_);
+    }
+
+    /// The user-interface thread's part: the outcome once the worker has one.
+    FetchResult outcome() {
+        const std::lock_guard lock(mutex_);
+        return std::move(*outcome_);
+    }
+
+    /// When the connect time-out of the request under way falls due; nothing once
+    /// connected.
+    std::optional<Clock::time_point> connectDeadline() {
+        const std::lock_guard lock(mutex_);
+        if (connected_) {
+            return std::nullopt;
+        }
+        return requestStarted_ + limits_.connectTimeout;
+    }
+
+    /// Gives up at a time-out that fell due: the worker's result will be dropped. The text
+    /// says which.
+    FetchResult abandon(bool totalTimeOut) {
+        abandoned_ = true;
+        closeRequest();
+        const std::lock_guard lock(mutex_);
+        const milliseconds limit = totalTimeOut ? limits_.totalTimeout : limits_.connectTimeout;
+        if (!connected_) {
+            return failure("timed out connecting: no connection to " + server_ + " within " +
+                           duration(limit));
+        }
+        return failure("timed out waiting for the server: no whole answer within " +
+                       duration(limit) + " (" + std::to_string(bytesThisRequest_) +
+                       " bytes of the body received)");
+    }
+
+  private:
+    /// The request under way, which the waiting thread closes when it gives up: closing
+    /// a request handle is how WinHTTP cancels a call that waits on it, so the worker ends
+    /// soon after rather than at WinHTTP's own time-outs. Whichever thread comes first
+    /// closes it.
+    class RequestInHand {
+      public:
+        RequestInHand(Transfer& transfer, HINTERNET request) : transfer_(transfer) {
+            const std::lock_guard lock(transfer_.mutex_);
+            transfer_.request_ = request;
+            handle_ = request;
+        }
+        ~RequestInHand() { transfer_.closeRequest(); }
+        RequestInHand(const RequestInHand&) = delete;
+        RequestInHand& operator=(const RequestInHand&) = delete;
+        HINTERNET get() const { return handle_; }
+        explicit operator bool() const { return handle_ != nullptr; }
+
+      private:
+        Transfer& transfer_;
+        HINTERNET handle_ = nullptr;
+    };
+
+    void closeRequest() {
+        const std::lock_guard lock(mutex_);
+        if (request_ != nullptr) {
+            ::WinHttpCloseHandle(request_);
+            request_ = nullptr;
+        }
+    }
+
+    static FetchResult failure(std::string error) {
+        FetchResult result;
+        result.error = std::move(error);
+        return result;
+    }
+
+    FetchResult transfer() {
+        Handle session(::WinHttpOpen(Win32HttpFetch::kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!session) {
+            return failure("the download could not start: " + errorCode(::GetLastError()));
+        }
+        // WinHTTP's own time-outs end a worker the waiting thread has given up on.
+        const int connect = static_cast<int>(limits_.connectTimeout.count());
+        const int total = static_cast<int>(limits_.totalTimeout.count());
+        ::WinHttpSetTimeouts(session.get(), connect, connect, total, total);
+
+        std::wstring url = url_;
+        for (int redirects = 0;; ++redirects) {
+            std::optional<std::wstring> next;
+            FetchResult result = request(session.get(), url, next);
+            if (!next) {
+                return result;
+            }
+            if (redirects == Win32HttpFetch::kMaxRedirects) {
+                return failure("too many redirects (more than " +
+                               std::to_string(Win32HttpFetch::kMaxRedirects) + ")");
+            }
+            url = std::move(*next);
+        }
+    }
+
+    /// One request of `url`: its outcome, or in `next` the address it redirects to.
+    FetchResult request(HINTERNET session, const std::wstring& url,
+                        std::optional<std::wstring>& next) {
+        const std::optional<Address> address = crack(url);
+        if (!address) {
+            return failure("not a valid address: " + text(url));
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            server_ = text(address->host) + ":" + std::to_string(address->port);
+            requestStarted_ = Clock::now();
+            connected_ = false;
+            bytesThisRequest_ = 0;
+        }
+        if (abandoned_) {
+            return failure("abandoned");
+        }
+        Handle connection(::WinHttpConnect(session, address->host.c_str(), address->port, 0));
+        if (!connection) {
+            return failure("could not connect: " + server_ + " (" + errorCode(::GetLastError()) +
+                           ")");
+        }
+        const RequestInHand request(
+            *this, ::WinHttpOpenRequest(connection.get(), L"GET", address->object.c_str(), nullptr,
+                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                        address->secure ? WINHTTP_FLAG_SECURE : 0));
+        if (!request) {
+            return failure("the download could not start: " + errorCode(::GetLastError()));
+        }
+        if (abandoned_) {
+            return failure("abandoned");
+        }
+        // Redirects are followed here, under the rules above; no cookie is kept; the
+        // connection ends with the request.
+        DWORD disabled =
+            WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
+        ::WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled,
+                           sizeof disabled);
+        // Asking for the body as it is also keeps it from being unpacked behind our back.
+        ::WinHttpAddRequestHeaders(request.get(), L"Accept-Encoding: identity",
+                                   static_cast<DWORD>(-1),
+                                   WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+
+        // Connected once the request has gone out (the secure handshake before it): the
+        // status callback says so, as the blocking call may wait on for the answer.
+        ::WinHttpSetStatusCallback(request.get(), &Transfer::statusCallback,
+                                   WINHTTP_CALLBACK_FLAG_SEND_REQUEST, 0);
+        if (!::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                  WINHTTP_NO_REQUEST_DATA, 0, 0,
+                                  reinterpret_cast<DWORD_PTR>(this))) {
+            return connectFailure(::GetLastError(), address->host);
+        }
+        markConnected();
+        if (!::WinHttpReceiveResponse(request.get(), nullptr)) {
+            return answerFailure(::GetLastError(), false);
+        }
+
+        DWORD status = 0;
+        DWORD size = sizeof status;
+        if (!::WinHttpQueryHeaders(
+                request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX) ||
+            status == 0) {
+            return failure("the server's answer has no HTTP status");
+        }
+        if (isRedirect(status)) {
+            if (const std::optional<std::wstring> location =
+                    header(request.get(), WINHTTP_QUERY_LOCATION)) {
+                const std::optional<std::wstring> target =
+                    Win32HttpFetch::redirectTarget(url, *location);
+                if (!target || !isHttpOrHttps(*target) || !crack(*target) ||
+                    crack(*target)->host.empty()) {
+                    return failure("only http and https addresses are fetched: " + text(url) +
+                                   " redirects to " + text(*location));
+                }
+                next = *target;
+                return {};
+            }
+        }
+        if (!isSuccessStatus(status)) {
+            return failure("the server answered with HTTP status " + std::to_string(status));
+        }
+        return body(request.get());
+    }
+
+    static void CALLBACK statusCallback(HINTERNET /*handle*/, DWORD_PTR context, DWORD status,
+                                        LPVOID /*information*/, DWORD /*length*/) {
+        if (context != 0 && status == WINHTTP_CALLBACK_STATUS_REQUEST_SENT) {
+            reinterpret_cast<Transfer*>(context)->markConnected();
+        }
+    }
+
+    void markConnected() {
+        const std::lock_guard lock(mutex_);
+        connected_ = true;
+    }
+
+    /// The body of the answer, read to its end or to the size limit.
+    FetchResult body(HINTERNET request) {
+        std::optional<std::uint64_t> announced;
+        if (const std::optional<std::wstring> length =
+                header(request, WINHTTP_QUERY_CONTENT_LENGTH)) {
+            announced = parseLength(*length);
+            if (*announced > limits_.maxBodyBytes) {
+                return tooLarge();
+            }
+        }
+        std::string body;
+        if (announced) {
+            body.reserve(static_cast<std::size_t>(*announced));
+        }
+        std::string piece(kReadPiece, '\0');
+        for (;;) {
+            if (abandoned_) {
+                return failure("abandoned");
+            }
+            DWORD available = 0;
+            if (!::WinHttpQueryDataAvailable(request, &available)) {
+                return answerFailure(::GetLastError(), true);
+            }
+            if (available == 0) {
+                break; // the end
+            }
+            if (available > limits_.maxBodyBytes - body.size()) {
+                return tooLarge();
+            }
+            DWORD read = 0;
+            if (!::WinHttpReadData(request, piece.data(), std::min(available, kReadPiece), &read)) {
+                return answerFailure(::GetLastError(), true);
+            }
+            if (read == 0) {
+                break;
+            }
+            body.append(piece.data(), read);
+            const std::lock_guard lock(mutex_);
+            bytesThisRequest_ = body.size();
+        }
+        if (announced && body.size() < *announced) {
+            return failure("the server closed the connection before the whole body came: " +
+                           std::to_string(body.size()) + " of " + std::to_string(*announced) +
+                           " bytes");
+        }
+        FetchResult result;
+        result.ok = true;
+        result.body = std::move(body);
+        return result;
+    }
+
+    FetchResult connectFailure(DWORD error, const std::wstring& host) {
+        switch (error) {
+        case ERROR_WINHTTP_TIMEOUT:
+            return failure("timed out connecting: no connection to " + server_ + " within " +
+                           duration(limits_.connectTimeout));
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+            return failure("unknown host: " + text(host));
+        case ERROR_WINHTTP_CANNOT_CONNECT:
+            return failure("could not connect (refused or unreachable): " + server_ + " (" +
+                           errorCode(error) + ")");
+        default:
+            return answerFailure(error, false);
+        }
+    }
+
+    FetchResult answerFailure(DWORD error, bool inBody) {
+        if (error == ERROR_WINHTTP_TIMEOUT) {
+            return failure("timed out waiting for the server: no whole answer within " +
+                           duration(limits_.totalTimeout) + " (" +
+                           std::to_string(bytesThisRequest_) + " bytes of the body received)");
+        }
+        if (isSecureFailure(error)) {
+            return failure("the secure connection failed: " + server_ + " (" + errorCode(error) +
+                           ")");
+        }
+        if (error == ERROR_WINHTTP_CONNECTION_ERROR) {
+            return failure(inBody
+                               ? "the server closed the connection before the whole body came"
+                               : "the server closed the connection without an answer: " + server_);
+        }
+        if (error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE) {
+            return failure("the server's answer is not HTTP: " + server_);
+        }
+        return failure("the download failed: " + server_ + " (" + errorCode(error) + ")");
+    }
+
+    FetchResult tooLarge() const {
+        return failure("the response is larger than " + std::to_string(limits_.maxBodyBytes) +
+                       " bytes");
+    }
+
+    /// A length header's number; beyond 64 bits, the largest there is.
+    static std::uint64_t parseLength(const std::wstring& value) {
+        std::uint64_t length = 0;
+        for (const wchar_t c : value) {
+            if (c < L'0' || c > L'9') {
+                continue;
+            }
+            const auto digit = static_cast<std::uint64_t>(c - L'0');
+            if (length > (UINT64_MAX - digit) / 10) {
+                return UINT64_MAX;
+            }
+            length = length * 10 + digit;
+        }
+        return length;
+    }
+
+    static std::optional<std::wstring> header(HINTERNET request, DWORD which) {
+        DWORD bytes = 0;
+        ::WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX,
+                              WINHTTP_NO_OUTPUT_BUFFER, &bytes, WINHTTP_NO_HEADER_INDEX);
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) {
+            return std::nullopt;
+        }
+        std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
+        bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        if (!::WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, value.data(),
+                                   &bytes, WINHTTP_NO_HEADER_INDEX)) {
+            return std::nullopt;
+        }
+        value.resize(bytes / sizeof(wchar_t));
+        return value;
+    }
+
+    const std::wstring url_;
+    const Limits limits_;
+    const HANDLE done_;
+    std::atomic<bool> abandoned_{false};
+    /// Guards what both threads read: the progress below and the outcome.
+    std::mutex mutex_;
+    std::string server_;
+    Clock::time_point requestStarted_ = Clock::now();
+    bool connected_ = false;
+    std::size_t bytesThisRequest_ = 0;
+    std::optional<FetchResult> outcome_;
+    HINTERNET request_ = nullptr;
+};
+
+/// Dispatches the messages the waiting loop serves, leaving input and close requests queued.
+void dispatchServedMessages() {
+    MSG message;
+    for (const auto& [first, last] : kServedMessages) {
+        while (::PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+}
+
+} // namespace
+
+/// The worker threads of this fetcher's transfers that have not ended yet.
+class Win32HttpFetch::Workers {
+  public:
+    void started() {
+        const std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    void ended() {
+        const std::lock_guard lock(mutex_);
+        --running_;
+        allEnded_.notify_all();
+    }
+    void waitForAll(milliseconds longest) {
+        std::unique_lock lock(mutex_);
+        allEnded_.wait_for(lock, longest, [this] { return running_ == 0; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable allEnded_;
+    int running_ = 0;
+};
+
+Win32HttpFetch::Win32HttpFetch(milliseconds connectTimeout, milliseconds totalTimeout,
+                               std::size_t maxBodyBytes)
+    : workers_(std::make_shared<Workers>()), connectTimeout_(connectTimeout),
+      totalTimeout_(totalTimeout), maxBodyBytes_(maxBodyBytes) {}
+
+Win32HttpFetch::~Win32HttpFetch() {
+    workers_->waitForAll(kWorkerGrace);
+}
+
+std::optional<std::wstring> Win32HttpFetch::redirectTarget(const std::wstring& base,
+                                                           const std::wstring& location) {
+    if (location.empty()) {
+        return std::nullopt;
+    }
+    std::wstring target(kUrlRoom, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto size = static_cast<DWORD>(target.size());
+        const HRESULT combined =
+            ::UrlCombineW(base.c_str(), location.c_str(), target.data(), &size, 0);
+        if (SUCCEEDED(combined)) {
+            target.resize(size);
+            return target;
+        }
+        if (combined != E_POINTER) {
+            return std::nullopt;
+        }
+        target.resize(size + 1);
+    }
+    return std::nullopt;
+}
+
+FetchResult Win32HttpFetch::fetch(const std::string& url) {
+    const std::wstring target = wideText(url);
+    if (const std::optional<std::string> problem = addressProblem(target, url)) {
+        FetchResult result;
+        result.error = *problem;
+        return result;
+    }
+    // The program's handlers wait until the download is over: none runs inside another.
+    const HandlerGate::Hold hold;
+    const auto transfer = std::make_shared<Transfer>(
+        target, Transfer::Limits{connectTimeout_, totalTimeout_, maxBodyBytes_});
+    if (transfer->done() == nullptr) {
+        return FetchResult{false, {}, "the download could not start: no event to wait on"};
+    }
+    workers_->started();
+    try {
+        std::thread([transfer, workers = workers_] {
+            transfer->run();
+            workers->ended();
+        }).detach();
+    } catch (const std::system_error&) {
+        workers_->ended();
+        return FetchResult{false, {}, "the download could not start: no thread for it"};
+    }
+
+    const Clock::time_point totalDeadline = Clock::now() + totalTimeout_;
+    const HANDLE done = transfer->done();
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (now >= totalDeadline) {
+            return transfer->abandon(true);
+        }
+        const std::optional<Clock::time_point> connectDeadline = transfer->connectDeadline();
+        if (connectDeadline && now >= *connectDeadline) {
+            return transfer->abandon(false);
+        }
+        Clock::time_point wake = std::min(totalDeadline, now + kProgressLook);
+        if (connectDeadline) {
+            wake = std::min(wake, *connectDeadline);
+        }
+        const auto wait = std::chrono::ceil<milliseconds>(wake - now);
+        // Woken by the transfer's end or by a message the loop serves; input does not wake it.
+        const DWORD woken =
+            ::MsgWaitForMultipleObjectsEx(1, &done, static_cast<DWORD>(wait.count()),
+                                          QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT | QS_TIMER, 0);
+        if (woken == WAIT_OBJECT_0) {
+            return transfer->outcome();
+        }
+        dispatchServedMessages();
+    }
+}
+
+} // namespace ticker

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/http_fetch.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ticker {
+
+/// The feed download over WinHTTP: a GET that follows redirects (at most `kMaxRedirects`,
+/// to http and https addresses only), treats any final status outside 200-299 as a failure
+/// and gives up at the connect time-out (per connection, name look-up and secure handshake
+/// included), at the total time-out (redirects included) or as soon as the body would grow
+/// past the size limit; an announced length over the limit is refused before the body is
+/// read, and a body shorter than its announced length is a failure. The body comes back
+/// byte for byte (Accept-Encoding: identity, nothing unpacked); no cookies are kept or sent.
+/// The error texts begin as those of the Linux download, for the same causes.
+///
+/// The call returns only when the download is over, as the program expects. The transfer
+/// runs on a worker thread with WinHTTP's blocking calls; meanwhile the user-interface thread
+/// waits in a message loop of its own that dispatches what is not input (painting, timers,
+/// the services' messages, messages sent by other threads) and leaves the mouse and keyboard
+/// messages, close requests (WM_CLOSE, WM_SYSCOMMAND) and a quit in the queue, where the
+/// program's own loop finds them once the call has returned. The program's timer and socket
+/// handlers wait behind the `HandlerGate`. The time-outs are kept by this thread: a worker
+/// still blocked in WinHTTP when one falls due is left to end by itself and its result
+/// dropped. Called on the user-interface thread.
+class Win32HttpFetch : public HttpFetch {
+  public:
+    static constexpr std::chrono::milliseconds kDefaultConnectTimeout{5000};
+    static constexpr std::chrono::milliseconds kDefaultTotalTimeout{15000};
+    static constexpr std::size_t kDefaultMaxBodyBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxRedirects = 10;
+    static constexpr const wchar_t* kUserAgent = L"VornicDesktopTicker/1.0";
+
+    explicit Win32HttpFetch(std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout,
+                            std::chrono::milliseconds totalTimeout = kDefaultTotalTimeout,
+                            std::size_t maxBodyBytes = kDefaultMaxBodyBytes);
+    /// Waits a little (`kWorkerGrace`) for transfers given up on at a time-out to end: a
+    /// process that ends while a worker is inside WinHTTP may crash on its way out.
+    ~Win32HttpFetch() override;
+    Win32HttpFetch(const Win32HttpFetch&) = delete;
+    Win32HttpFetch& operator=(const Win32HttpFetch&) = delete;
+
+    /// The longest the destructor waits for the workers of abandoned transfers.
+    static constexpr std::chrono::milliseconds kWorkerGrace{3000};
+
+    FetchResult fetch(const std::string& url) override;
+
+    /// The address a redirect from `base` to `location` leads to (relative references
+    /// resolved as a browser does); nothing when there is none.
+    static std::optional<std::wstring> redirectTarget(const std::wstring& base,
+                                                      const std::wstring& location);
+
+  private:
+    class Workers;
+    std::shared_ptr<Workers> workers_;
+    std::chrono::milliseconds connectTimeout_;
+    std::chrono::milliseconds totalTimeout_;
+    std::size_t maxBodyBytes_;
+};
+
+} // namespace ticker
