@@ -1,6 +1,6 @@
 #include "platform/win32/win32_text.h"
 
-#include <windows.h>
+#include "platform/win32/win32_api.h"
 
 namespace ticker {
 
@@ -25,6 +25,17 @@ std::string programText(std::wstring_view text) {
     std::string bytes(static_cast<std::size_t>(length), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
     return bytes;
+}
+
+std::wstring wideCodePageText(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+    return wide;
 }
 
 } // namespace ticker

@@ -10,4 +10,8 @@ namespace ticker {
 std::wstring wideText(std::string_view text);
 std::string programText(std::wstring_view text);
 
+/// Text in the system code page (what the program's paths, names and message-box texts are
+/// given in, platform/native_path.h) as wide text.
+std::wstring wideCodePageText(std::string_view text);
+
 } // namespace ticker
