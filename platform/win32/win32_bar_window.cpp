@@ -1,6 +1,7 @@
 #include "platform/win32/win32_bar_window.h"
 
 #include "platform/product.h"
+#include "platform/win32/win32_message_window.h"
 #include "platform/win32/win32_pictures.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_view_support.h"
@@ -12,8 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <utility>
 
 namespace ticker {
@@ -21,8 +20,6 @@ namespace ticker {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"VornicTickerBar";
-/// A task to run from the message loop soon (`RunSoon`); its lParam owns a std::function.
-constexpr UINT kRunSoonMessage = WM_APP + 1;
 /// The tool-tip control's one tool: the element under the mouse.
 constexpr UINT_PTR kToolId = 1;
 
@@ -36,17 +33,6 @@ bool looksDifferent(const Element& a, const Element& b) {
 void fillRect(HDC dc, const RECT& r, Colour colour) {
     ::SetDCBrushColor(dc, colourRef(colour));
     ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
-}
-
-/// Runs a task from the message loop of the bar's thread, after the message handled now.
-RunSoon barRunSoon(const HWND& window) {
-    return [&window](std::function<void()> task) {
-        auto owned = std::make_unique<std::function<void()>>(std::move(task));
-        if (window &&
-            ::PostMessageW(window, kRunSoonMessage, 0, reinterpret_cast<LPARAM>(owned.get()))) {
-            owned.release(); // the message owns it now
-        }
-    };
 }
 
 } // namespace
@@ -79,7 +65,7 @@ std::int16_t mouseButtons(WPARAM keys) {
     return code;
 }
 
-Win32BarWindow::Win32BarWindow() : GatedCaller(barRunSoon(hwnd_)), scale_(displayScale()) {
+Win32BarWindow::Win32BarWindow() : GatedCaller(win32RunSoon()), scale_(displayScale()) {
     HINSTANCE module = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -638,14 +624,6 @@ LRESULT CALLBACK Win32BarWindow::windowProc(HWND hwnd, UINT message, WPARAM wPar
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
     }
     auto* window = reinterpret_cast<Win32BarWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (message == kRunSoonMessage) {
-        std::unique_ptr<std::function<void()>> task(
-            reinterpret_cast<std::function<void()>*>(lParam));
-        if (task && *task) {
-            (*task)();
-        }
-        return 0;
-    }
     if (!window) {
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }

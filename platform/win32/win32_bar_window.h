@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/handler_gate.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_window_handle.h"
 #include "platform/window.h"
 #include "window/bar_model.h"
-
-#include <windows.h>
 
 #include <array>
 #include <cstdint>
@@ -32,7 +32,7 @@ std::int16_t mouseButtons(WPARAM keys);
 /// The window paints whenever Windows asks, also while one of the program's handlers waits (a
 /// download). A close request (the taskbar's Close, Alt+F4, the session's end) that reaches it
 /// while a handler runs waits for the `HandlerGate` and is reported right after that handler.
-class Win32BarWindow final : public BarWindow, private GatedCaller {
+class Win32BarWindow final : public BarWindow, public Win32WindowHandle, private GatedCaller {
   public:
     /// A hidden window titled "Vornic Desktop Ticker", with the program's icon.
     Win32BarWindow();
@@ -68,7 +68,7 @@ class Win32BarWindow final : public BarWindow, private GatedCaller {
     /// held. Its own message loop serves timers and sockets meanwhile.
     void runMoveLoop() override;
 
-    HWND hwnd() const { return hwnd_; }
+    HWND hwnd() const override { return hwnd_; }
 
     /// The tool-tip of the element at (x, y), logical pixels; empty for none.
     std::string toolTipAt(double x, double y) const;

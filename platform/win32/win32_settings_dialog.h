@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/settings_dialog.h"
-
-#include <windows.h>
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_window_handle.h"
 
 #include <array>
 #include <cstdint>
@@ -27,7 +27,7 @@ std::int16_t keyAsciiOf(wchar_t character);
 /// The view owns its window; destroying the view destroys the window. The program may destroy
 /// the view inside one of the window's own handlers (OK, the close box): the window reports
 /// last, and touches nothing of its own after the report.
-class Win32SettingsDialogView final : public SettingsDialogView {
+class Win32SettingsDialogView final : public SettingsDialogView, public Win32WindowHandle {
   public:
     /// A hidden window showing `model`, reporting to `events`; both outlive the view. `bar` is
     /// the ticker's window, whose icon the dialog takes and on whose screen it is centred.
@@ -47,7 +47,7 @@ class Win32SettingsDialogView final : public SettingsDialogView {
     /// Hides the window without reporting `closedByUser`.
     void close() override;
 
-    HWND hwnd() const { return hwnd_; }
+    HWND hwnd() const override { return hwnd_; }
     /// The window of the model's control `index`.
     HWND control(std::size_t index) const { return controls_.at(index); }
 

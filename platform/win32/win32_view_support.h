@@ -3,7 +3,7 @@
 #include "platform/colour.h"
 #include "platform/text_measurer.h"
 
-#include <windows.h>
+#include "platform/win32/win32_api.h"
 
 #include <string>
 
