@@ -1,0 +1,249 @@
+#include "platform/win32/win32_app_services.h"
+
+#include "platform/native_path.h"
+#include "platform/win32/win32_text.h"
+#include "platform/window.h"
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace ticker {
+
+namespace {
+
+constexpr const wchar_t* kDataFolderName = L"Vornic Ticker";
+/// The most messages one `processEvents` handles: handlers that keep posting cannot keep it.
+constexpr int kMaxMessagesPerPass = 10000;
+
+std::wstring withoutTrailingSeparator(std::wstring folder) {
+    while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+std::optional<std::string> codePageText(const std::wstring& text) {
+    return programPath(std::filesystem::path(text));
+}
+
+std::wstring shortPath(const std::wstring& path) {
+    const DWORD length = ::GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (length == 0) {
+        return {};
+    }
+    std::wstring shortName(length, L'\0');
+    const DWORD written = ::GetShortPathNameW(path.c_str(), shortName.data(), length);
+    if (written == 0 || written >= length) {
+        return {};
+    }
+    shortName.resize(written);
+    return shortName;
+}
+
+std::wstring exeStem(const std::wstring& path) {
+    return std::filesystem::path(path).stem().wstring();
+}
+
+std::wstring exeFolder() {
+    return withoutTrailingSeparator(
+        std::filesystem::path(executablePath()).parent_path().wstring());
+}
+
+} // namespace
+
+std::optional<std::string> codePagePath(const std::wstring& path) {
+    if (std::optional<std::string> bytes = codePageText(path)) {
+        return bytes;
+    }
+    const std::wstring shortName = shortPath(path);
+    if (shortName.empty()) {
+        return std::nullopt;
+    }
+    return codePageText(shortName);
+}
+
+std::wstring executablePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        // A path that filled the buffer may have been cut short: try a larger one.
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring userDataFolder() {
+    std::wstring base;
+    PWSTR known = nullptr;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known))) {
+        base = known;
+    }
+    ::CoTaskMemFree(known);
+    if (base.empty()) {
+        const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+        if (length > 0) {
+            base.resize(length);
+            base.resize(::GetEnvironmentVariableW(L"LOCALAPPDATA", base.data(), length));
+        }
+    }
+    return withoutTrailingSeparator(base) + L"\\" + kDataFolderName;
+}
+
+bool canMakeFilesIn(const std::wstring& folder) {
+    const std::wstring probe = withoutTrailingSeparator(folder) + L"\\.write-test-" +
+                               std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(::GetTickCount64()) + L".tmp";
+    const HANDLE file =
+        ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::CloseHandle(file);
+    return true;
+}
+
+std::wstring instanceMutexName(const std::wstring& exeStem) {
+    std::wstring name = exeStem;
+    if (!name.empty()) {
+        ::CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
+    }
+    return L"Local\\VornicTicker." + name;
+}
+
+Win32AppServices::~Win32AppServices() {
+    if (instanceMutex_ != nullptr) {
+        ::CloseHandle(instanceMutex_);
+    }
+}
+
+bool Win32AppServices::previousInstance() {
+    if (instanceMutex_ != nullptr) {
+        return false;
+    }
+    const std::wstring name = instanceMutexName(exeStem(executablePath()));
+    const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    const DWORD error = ::GetLastError();
+    if (mutex == nullptr) {
+        // Another's object of the same name that this copy may not open is somebody running.
+        return error == ERROR_ACCESS_DENIED;
+    }
+    if (error == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(mutex);
+        return true;
+    }
+    instanceMutex_ = mutex;
+    return false;
+}
+
+std::string Win32AppServices::programFolder() {
+    if (programFolder_) {
+        return *programFolder_;
+    }
+    const std::wstring exe = exeFolder();
+    std::optional<std::string> folder;
+    if (canMakeFilesIn(exe)) {
+        folder = codePagePath(exe);
+    }
+    if (!folder) {
+        const std::wstring data = userDataFolder();
+        ::CreateDirectoryW(data.c_str(), nullptr);
+        folder = codePagePath(data);
+    }
+    if (!folder) {
+        // Neither has a form the program can use: the executable's folder, as near as it goes.
+        folder = codePagePath(exe).value_or(".");
+    }
+    programFolder_ = *folder;
+    return *programFolder_;
+}
+
+std::string Win32AppServices::exeName() {
+    const std::wstring path = executablePath();
+    if (std::optional<std::string> name = codePageText(exeStem(path))) {
+        return *name;
+    }
+    return codePageText(exeStem(shortPath(path))).value_or("");
+}
+
+std::string Win32AppServices::exePath() {
+    return codePagePath(executablePath()).value_or("");
+}
+
+bool Win32AppServices::setCurrentDirectory(const std::string& folder) {
+    return ::SetCurrentDirectoryW(nativePath(folder).c_str()) != FALSE;
+}
+
+std::vector<std::uint8_t> Win32AppServices::loadResource(const std::string& name,
+                                                         const std::string& type) {
+    if (name.empty() || type.empty()) {
+        return {};
+    }
+    const HMODULE module = ::GetModuleHandleW(nullptr);
+    const HRSRC found = ::FindResourceW(module, wideText(name).c_str(), wideText(type).c_str());
+    if (found == nullptr) {
+        return {};
+    }
+    const HGLOBAL loaded = ::LoadResource(module, found);
+    const DWORD size = ::SizeofResource(module, found);
+    const auto* bytes = static_cast<const std::uint8_t*>(::LockResource(loaded));
+    if (bytes == nullptr) {
+        return {};
+    }
+    return {bytes, bytes + size};
+}
+
+std::optional<PixelRect> Win32AppServices::workArea() {
+    RECT area{};
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0) || area.right <= area.left ||
+        area.bottom <= area.top) {
+        return std::nullopt;
+    }
+    return PixelRect{area.left, area.top, area.right, area.bottom};
+}
+
+double Win32AppServices::screenWidthTwips() {
+    return static_cast<double>(::GetSystemMetrics(SM_CXSCREEN)) * kTwipsPerPixel;
+}
+
+double Win32AppServices::screenHeightTwips() {
+    return static_cast<double>(::GetSystemMetrics(SM_CYSCREEN)) * kTwipsPerPixel;
+}
+
+void Win32AppServices::processEvents() {
+    MSG message;
+    for (int handled = 0;
+         handled < kMaxMessagesPerPass && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
+         ++handled) {
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+void Win32AppServices::endProcess() {
+    // No destructor runs after this: give the mutex back now.
+    if (instanceMutex_ != nullptr) {
+        ::CloseHandle(instanceMutex_);
+        instanceMutex_ = nullptr;
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::ExitProcess(0);
+}
+
+} // namespace ticker
