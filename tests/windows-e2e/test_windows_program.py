@@ -135,6 +135,7 @@ class WindowsProgram(unittest.TestCase):
                     self.assertLess(abs(dx + dw / 2 - d.width / 2), 4)
                     self.assertLess(abs(dy + dh / 2 - d.height / 2), 30)
                     if step.startswith("tick"):
+                        d.wait_still((dx, dy, dw, dh))
                         d.screenshot("windows-settings-dialog.png", (dx, dy, dw, dh))
                         # A letter typed into a time box is refused, a digit taken.
                         d.click(dx + TXT_ALT[0], dy + TXT_ALT[1])
@@ -147,8 +148,13 @@ class WindowsProgram(unittest.TestCase):
                     ini = d.read_program_file("settings.ini").decode("latin-1")
                     self.assertEqual(ini, settings_ini(startup=startup, alt=5, hold=12,
                                                        sfx=True))
-                    self.assertEqual(d.reg_value(RUN_KEY, RUN_VALUE),
-                                     exe if startup else None)
+                    # The executable's full path; quoted, as the system's own entries quote
+                    # a path that may hold spaces, or not.
+                    value = d.reg_value(RUN_KEY, RUN_VALUE)
+                    if startup:
+                        self.assertIn(value, (exe, f'"{exe}"'))
+                    else:
+                        self.assertIsNone(value)
 
     def test_close_button_ends_the_program_and_removes_the_alert_copy(self):
         with Desktop(*SCREEN) as d:
