@@ -17,9 +17,10 @@ inline COLORREF colourRef(Colour c) {
 HBRUSH solidBrush(Colour colour);
 
 /// The font a label or control in `spec` is drawn in on a display of `scale` (see
-/// `displayScale`): the program's font mapping's face at `spec.points` of the layout's 96 dots
-/// per inch, in the screen's pixels, so that it draws what the text measurer measured. Made
-/// once per font and kept for the process's life.
+/// `displayScale`): the program's font mapping's face and weight (win32_fonts.h) at
+/// `spec.points` of the layout's 96 dots per inch, in the screen's pixels, so that it draws
+/// what the text measurer measured; at scale 1 the measurer's own font. Made once per font and
+/// kept for the process's life.
 HFONT viewFont(const FontSpec& spec, double scale);
 
 /// Which of a window's properties a screen reader is told.
