@@ -3,6 +3,7 @@
 #include "platform/win32/win32_api.h"
 #include "tests/support/local_servers.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -31,7 +32,8 @@ class Yardstick {
     Yardstick& operator=(const Yardstick&) = delete;
     /// Runs the message loop until this yardstick has ticked `n` more times.
     bool waitTicks(int n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    int ticks = 0;
+    /// Counted on this thread; other threads may read it.
+    std::atomic<int> ticks{0};
 
   private:
     static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD);
