@@ -1,0 +1,220 @@
+#include "platform/win32/win32_tcp_socket.h"
+
+#include "platform/win32/win32_message_window.h"
+
+#include <cstring>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace ticker {
+
+namespace {
+
+constexpr int kReadPiece = 64 * 1024;
+
+} // namespace
+
+Win32TcpSocket::Win32TcpSocket()
+    : GatedCaller(win32RunSoon()), window_(Win32MessageWindow::instance()),
+      self_(std::make_shared<Win32TcpSocket*>(this)) {
+    WSADATA data;
+    winsock_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+Win32TcpSocket::~Win32TcpSocket() {
+    dropConnection();
+    if (winsock_) {
+        ::WSACleanup();
+    }
+}
+
+void Win32TcpSocket::close() {
+    ++attempt_;
+    addresses_.clear();
+    dropConnection();
+    received_.clear();
+    unannounced_ = false;
+    dropKeptCall();
+}
+
+void Win32TcpSocket::setRemoteHost(const std::string& host) {
+    host_ = host;
+}
+
+void Win32TcpSocket::setRemotePort(std::int32_t port) {
+    port_ = port;
+}
+
+void Win32TcpSocket::connect() {
+    close();
+    if (!winsock_ || host_.empty() || port_ < 0 ||
+        port_ > std::numeric_limits<std::uint16_t>::max()) {
+        return;
+    }
+    const std::uint64_t attempt = attempt_;
+    const std::weak_ptr<Win32TcpSocket*> alive = self_;
+    Win32MessageWindow* const window = &window_;
+    try {
+        std::thread([host = host_, port = std::to_string(port_), attempt, alive, window] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_protocol = IPPROTO_TCP;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo* found = nullptr;
+            std::vector<Address> addresses;
+            if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) == 0) {
+                for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+                    if (a->ai_addrlen > 0 && a->ai_addrlen <= sizeof(sockaddr_storage)) {
+                        Address address;
+                        std::memcpy(&address.address, a->ai_addr, a->ai_addrlen);
+                        address.length = static_cast<int>(a->ai_addrlen);
+                        addresses.push_back(address);
+                    }
+                }
+                ::freeaddrinfo(found);
+            }
+            window->post([attempt, alive, addresses = std::move(addresses)]() mutable {
+                if (const std::shared_ptr<Win32TcpSocket*> socket = alive.lock()) {
+                    (*socket)->addressesFound(attempt, std::move(addresses));
+                }
+            });
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread for the look-up: this query fails, as an unknown host does.
+    }
+}
+
+void Win32TcpSocket::addressesFound(std::uint64_t attempt, std::vector<Address> addresses) {
+    if (attempt != attempt_) {
+        return; // closed, or connecting elsewhere, since
+    }
+    addresses_ = std::move(addresses);
+    nextAddress_ = 0;
+    connectNextAddress();
+}
+
+void Win32TcpSocket::connectNextAddress() {
+    while (nextAddress_ < addresses_.size()) {
+        const Address& address = addresses_[nextAddress_++];
+        socket_ = ::socket(address.address.ss_family, SOCK_STREAM, IPPROTO_TCP);
+        if (socket_ == INVALID_SOCKET) {
+            continue;
+        }
+        // Not handed down to programs this one starts.
+        ::SetHandleInformation(reinterpret_cast<HANDLE>(socket_), HANDLE_FLAG_INHERIT, 0);
+        message_ =
+            window_.addHandler([this](WPARAM socket, LPARAM event) { socketEvent(socket, event); });
+        // Makes the socket non-blocking: the connect's outcome comes as FD_CONNECT.
+        if (::WSAAsyncSelect(socket_, window_.hwnd(), message_, FD_CONNECT | FD_READ | FD_CLOSE) ==
+                0 &&
+            (::connect(socket_, reinterpret_cast<const sockaddr*>(&address.address),
+                       address.length) == 0 ||
+             ::WSAGetLastError() == WSAEWOULDBLOCK)) {
+            return;
+        }
+        dropConnection();
+    }
+}
+
+void Win32TcpSocket::socketEvent(WPARAM socket, LPARAM event) {
+    if (static_cast<SOCKET>(socket) != socket_) {
+        return;
+    }
+    const int error = WSAGETSELECTERROR(event);
+    switch (WSAGETSELECTEVENT(event)) {
+    case FD_CONNECT:
+        if (error != 0) {
+            // Refused or unreachable there: the next address, if any.
+            dropConnection();
+            connectNextAddress();
+        }
+        return;
+    case FD_READ:
+        dataArrived();
+        return;
+    case FD_CLOSE: {
+        // The server has said all it will: take the rest in and close this side too, unless
+        // the data-arrival handler has already closed it or connected anew.
+        const SOCKET closing = socket_;
+        dataArrived();
+        if (socket_ == closing) {
+            dropConnection();
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Win32TcpSocket::dropConnection() {
+    if (socket_ != INVALID_SOCKET) {
+        ::closesocket(socket_);
+        socket_ = INVALID_SOCKET;
+    }
+    if (message_ != 0) {
+        window_.removeHandler(message_);
+        message_ = 0;
+    }
+}
+
+bool Win32TcpSocket::takeArrivedData() {
+    if (socket_ == INVALID_SOCKET) {
+        return false;
+    }
+    char piece[kReadPiece];
+    for (;;) {
+        const int got = ::recv(socket_, piece, kReadPiece, 0);
+        if (got > 0) {
+            received_.append(piece, static_cast<std::size_t>(got));
+            unannounced_ = true;
+            continue;
+        }
+        return got == 0;
+    }
+}
+
+void Win32TcpSocket::dataArrived() {
+    // Taken in at once even when the handler must wait: a server that closes right after
+    // its answer leaves nothing to read later.
+    takeArrivedData();
+    if (unannounced_ && mayCall()) {
+        announceArrivedData();
+    }
+}
+
+void Win32TcpSocket::retryKeptCall() {
+    if (mayCall()) {
+        announceArrivedData();
+    }
+}
+
+void Win32TcpSocket::announceArrivedData() {
+    takeArrivedData();
+    // Data that `getData` took already raises no second event.
+    if (!unannounced_ || !dataArrival_) {
+        return;
+    }
+    unannounced_ = false;
+    const std::size_t waiting = received_.size();
+    const auto limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    // A copy: the handler may set a new handler while it runs.
+    const auto handler = dataArrival_;
+    const HandlerGate::Hold hold;
+    handler(static_cast<std::int32_t>(waiting < limit ? waiting : limit));
+}
+
+void Win32TcpSocket::onDataArrival(std::function<void(std::int32_t bytesTotal)> handler) {
+    dataArrival_ = std::move(handler);
+}
+
+std::string Win32TcpSocket::getData() {
+    takeArrivedData();
+    unannounced_ = false;
+    return std::exchange(received_, std::string());
+}
+
+} // namespace ticker
