@@ -1,13 +1,15 @@
 """Runs the ticker for a while on a private virtual desktop and tells what it saw.
 
-Usage: python3 -m demo.headless_run BINARY OUTPUT_FOLDER [--seconds N]
+Usage: python3 -m demo.headless_run BINARY OUTPUT_FOLDER [--seconds N] [--wine-prefix PREFIX]
 
 The ticker (built for the demo feed and time servers) runs from a fresh program folder
 on a virtual 1280 x 1024 screen with a null sound sink, its home and XDG folders in a
 temporary folder. Once it shows headlines, the hidden key Shift+Ctrl+Alt+F1 forces a
 test download, which starts breaking news with the alert sound. The run saves a picture
 of the bar each time it shows something new, records the speakers around the alert,
-closes the ticker as the desktop would when the time is up and prints a report.
+closes the ticker as the desktop would when the time is up and prints a report. With
+--wine-prefix, BINARY is the Windows build, run under Wine in PREFIX (made when it is not
+there).
 """
 
 import argparse
@@ -18,6 +20,7 @@ import time
 
 from demo.desktop import (BAR_HEIGHT, BarWatcher, Desktop, loud_seconds, wait_for, wav_samples,
                           write_wav)
+from demo.wine import WineDesktop
 
 TITLE_PREFIX = "Vornic News: Top Story: "
 ROTATION = 5  # the bar rotates the feed's first five stories
@@ -54,9 +57,10 @@ class Report:
         print(f"{time.monotonic() - self.start:6.1f} s  {text}", flush=True)
 
 
-def run(binary, out, seconds):
+def run(binary, out, seconds, wine_prefix=None):
     """Runs the ticker `binary` for `seconds`, keeps what it saw in the folder `out` and
-    prints the report; returns the exit status: 0 when the ticker showed news."""
+    prints the report; returns the exit status: 0 when the ticker showed news. With
+    `wine_prefix`, `binary` is the Windows build, run under Wine in that prefix."""
     os.makedirs(out, exist_ok=True)
     shots = os.path.join(out, "headlines")
     shutil.rmtree(shots, ignore_errors=True)
@@ -66,7 +70,7 @@ def run(binary, out, seconds):
         if os.path.exists(os.path.join(out, name)):
             os.remove(os.path.join(out, name))
 
-    with Desktop() as d:
+    with (WineDesktop(wine_prefix) if wine_prefix else Desktop()) as d:
         print(f"Vornic Desktop Ticker: a {seconds:g}-second run on a virtual "
               f"{d.width} x {d.height} screen (no display was set)", flush=True)
         print(f"  program folder: {d.program}, a temporary one with a fresh copy of {binary}"
@@ -260,10 +264,12 @@ def main():
     parser.add_argument("binary")
     parser.add_argument("out")
     parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--wine-prefix", help="run the Windows build under Wine in this prefix")
     args = parser.parse_args()
     if args.seconds <= 0:
         parser.error("--seconds must be positive")
-    sys.exit(run(os.path.abspath(args.binary), os.path.abspath(args.out), args.seconds))
+    sys.exit(run(os.path.abspath(args.binary), os.path.abspath(args.out), args.seconds,
+                 os.path.abspath(args.wine_prefix) if args.wine_prefix else None))
 
 
 if __name__ == "__main__":

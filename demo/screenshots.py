@@ -1,6 +1,6 @@
 """Makes the README's pictures of the ticker from the demo world.
 
-Usage: python3 -m demo.screenshots BINARY OUTPUT_FOLDER
+Usage: python3 -m demo.screenshots BINARY OUTPUT_FOLDER [--wine-prefix PREFIX]
 
 Runs the ticker (built for the demo servers) on a private virtual 1280 x 1024 screen and
 saves, cropped to what matters:
@@ -9,13 +9,16 @@ saves, cropped to what matters:
   settings-dialog.png      the settings dialog, opened from the logo, with the bar's left end
   bar-breaking-news.png    breaking news: the banner (1280 x 67)
   bar-breaking-story.png   breaking news: the story in inverted colours (1280 x 67)
+With --wine-prefix, BINARY is the Windows build, run under Wine in PREFIX (made when it is
+not there), and the pictures are named windows-bar.png, windows-bar-collapsed.png and so on.
 The pictures carry no time stamps, so a rerun changes a file only when its pixels change.
 """
 
+import argparse
 import os
-import sys
 
 from demo.desktop import BAR_HEIGHT, BarWatcher, Desktop, wait_for
+from demo.wine import WineDesktop
 
 TITLE_PREFIX = "Vornic News: Top Story: "
 COLLAPSED_WIDTH = 65
@@ -29,10 +32,17 @@ def say(text):
     print(f"screenshots: {text}", flush=True)
 
 
-def make(binary, out):
-    """Runs the ticker `binary` on a private desktop and saves the pictures in `out`."""
+def make(binary, out, wine_prefix=None):
+    """Runs the ticker `binary` on a private desktop and saves the pictures in `out`; with
+    `wine_prefix`, the Windows build under Wine in that prefix."""
     os.makedirs(out, exist_ok=True)
-    with Desktop() as d:
+    desktop = WineDesktop(wine_prefix) if wine_prefix else Desktop()
+    prefix = "windows-" if wine_prefix else ""
+
+    def name(picture):
+        return os.path.join(out, prefix + picture)
+
+    with desktop as d:
         d.start_ticker(binary)
         bar = d.wait_window()
         docked = (0, d.height - BAR_HEIGHT, d.width, BAR_HEIGHT)
@@ -46,7 +56,7 @@ def make(binary, out):
         shot = watcher.wait_settled(10, what="the first headline")
         if BarWatcher.breaking(shot):
             raise RuntimeError("the bar shows breaking news at its first headline")
-        say(f"the bar at rest -> {shot.save(os.path.join(out, 'bar.png'))}")
+        say(f"the bar at rest -> {shot.save(name('bar.png'))}")
 
         # Collapsed to its logo, and expanded again.
         d.click(bx + COLLAPSE_BUTTON[0], by + COLLAPSE_BUTTON[1])
@@ -54,7 +64,7 @@ def make(binary, out):
         wait_for(lambda: d.geometry(bar)[2] == COLLAPSED_WIDTH, 10, what="the collapsed bar")
         corner = (0, by, 6 * COLLAPSED_WIDTH, bh)
         collapsed = d.wait_still(corner)
-        say(f"the collapsed bar -> {collapsed.save(os.path.join(out, 'bar-collapsed.png'))}")
+        say(f"the collapsed bar -> {collapsed.save(name('bar-collapsed.png'))}")
         d.click(bx + COLLAPSE_BUTTON[0], by + COLLAPSE_BUTTON[1])
         d.move_pointer_away()
         wait_for(lambda: d.geometry(bar)[2] == bw, 10, what="the expanded bar")
@@ -73,7 +83,7 @@ def make(binary, out):
         top = target[1] - MARGIN
         width = min(d.width, max(target[0] + dw + MARGIN, 480))
         picture = d.wait_still((0, top, width, d.height - top))
-        say(f"the settings dialog -> {picture.save(os.path.join(out, 'settings-dialog.png'))}")
+        say(f"the settings dialog -> {picture.save(name('settings-dialog.png'))}")
         d.close_window(dialog)
         wait_for(lambda: dialog not in d.windows(), 10, what="the dialog to close")
 
@@ -84,11 +94,11 @@ def make(binary, out):
         d.key("shift+ctrl+alt+F1")
         banner = wait_for(lambda: (lambda s: s if s and BarWatcher.breaking(s) else None)(
             watcher.poll()), 15, interval=0.05, what="breaking news")
-        say(f"breaking news -> {banner.save(os.path.join(out, 'bar-breaking-news.png'))}")
+        say(f"breaking news -> {banner.save(name('bar-breaking-news.png'))}")
         story = watcher.wait_settled(20, what="the breaking story")
         if not BarWatcher.breaking(story):
             raise RuntimeError("breaking news ended before its story was shown")
-        say(f"the breaking story -> {story.save(os.path.join(out, 'bar-breaking-story.png'))}")
+        say(f"the breaking story -> {story.save(name('bar-breaking-story.png'))}")
 
         d.close_window(bar)
         d.ticker.wait(10)
@@ -96,9 +106,13 @@ def make(binary, out):
 
 def main():
     """Makes the pictures as the command line says."""
-    if len(sys.argv) != 3:
-        sys.exit(__doc__.split("\n\n")[1])
-    make(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
+    parser = argparse.ArgumentParser(description="Makes the README's pictures of the ticker.")
+    parser.add_argument("binary", help="the ticker built for the demo servers")
+    parser.add_argument("out", help="the folder the pictures go to")
+    parser.add_argument("--wine-prefix", help="run the Windows build under Wine in this prefix")
+    args = parser.parse_args()
+    make(os.path.abspath(args.binary), os.path.abspath(args.out),
+         os.path.abspath(args.wine_prefix) if args.wine_prefix else None)
 
 
 if __name__ == "__main__":

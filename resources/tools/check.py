@@ -27,6 +27,7 @@ PICTURES = {
     "icon/icon48.png": (48, 48),
     "icon/icon64.png": (64, 64),
     "icon/icon128.png": (128, 128),
+    "icon/icon256.png": (256, 256),
 }
 
 WAVE_HEADER = (b"RIFF" + struct.pack("<I", 802832) + b"WAVE"

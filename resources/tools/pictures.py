@@ -297,7 +297,8 @@ def hand_2x():
 
 # Geometry of the icon at each size, on whole and half pixels so that edges stay sharp:
 # tile corner radius, globe centre and radius, grid line width, band box, globe rim width.
-# 16 and 32 are the window's icons; 48, 64 and 128 are for menus and launchers.
+# 16 and 32 are the window's icons; 48, 64 and 128 are for menus and launchers; 256 is the
+# largest picture of the Windows icon file (Explorer's large views).
 ICON_GEOMETRY = {
     16: dict(radius=3.0, globe=(9.5, 7.5, 5.5), line=0.9,
              band=(1.0, 9.0, 11.0, 13.0, 1.0), rim=1.0),
@@ -309,6 +310,8 @@ ICON_GEOMETRY = {
              band=(6.0, 36.0, 44.0, 52.0, 4.0), rim=2.2),
     128: dict(radius=24.0, globe=(78.0, 58.0, 42.0), line=3.4,
               band=(12.0, 72.0, 88.0, 104.0, 8.0), rim=4.2),
+    256: dict(radius=48.0, globe=(156.0, 116.0, 84.0), line=6.8,
+              band=(24.0, 144.0, 176.0, 208.0, 16.0), rim=8.4),
 }
 ICON_SIZES = sorted(ICON_GEOMETRY)
 

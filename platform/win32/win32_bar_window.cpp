@@ -1,0 +1,717 @@
+#include "platform/win32/win32_bar_window.h"
+
+#include "platform/product.h"
+#include "platform/win32/win32_message_window.h"
+#include "platform/win32/win32_pictures.h"
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_view_support.h"
+
+#include <commctrl.h>
+#include <oleacc.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace ticker {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VornicTickerBar";
+/// The tool-tip control's one tool: the element under the mouse.
+constexpr UINT_PTR kToolId = 1;
+
+/// Whether two states of an element look different on screen.
+bool looksDifferent(const Element& a, const Element& b) {
+    return a.left != b.left || a.top != b.top || a.width != b.width || a.height != b.height ||
+           a.visible != b.visible || a.fill != b.fill || a.back != b.back || a.fore != b.fore ||
+           a.caption != b.caption || !(a.font == b.font) || std::strcmp(a.picture, b.picture) != 0;
+}
+
+void fillRect(HDC dc, const RECT& r, Colour colour) {
+    ::SetDCBrushColor(dc, colourRef(colour));
+    ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+}
+
+} // namespace
+
+std::int16_t shiftState() {
+    std::int16_t shift = 0;
+    if (::GetKeyState(VK_SHIFT) < 0) {
+        shift |= shift_mask::Shift;
+    }
+    if (::GetKeyState(VK_CONTROL) < 0) {
+        shift |= shift_mask::Ctrl;
+    }
+    if (::GetKeyState(VK_MENU) < 0) {
+        shift |= shift_mask::Alt;
+    }
+    return shift;
+}
+
+std::int16_t mouseButtons(WPARAM keys) {
+    std::int16_t code = 0;
+    if (keys & MK_LBUTTON) {
+        code |= mouse_button::Left;
+    }
+    if (keys & MK_RBUTTON) {
+        code |= mouse_button::Right;
+    }
+    if (keys & MK_MBUTTON) {
+        code |= mouse_button::Middle;
+    }
+    return code;
+}
+
+Win32BarWindow::Win32BarWindow() : GatedCaller(win32RunSoon()), scale_(displayScale()) {
+    HINSTANCE module = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Win32BarWindow::windowProc;
+    windowClass.hInstance = module;
+    windowClass.hIcon = programIcon(::GetSystemMetrics(SM_CXICON));
+    windowClass.hIconSm = programIcon(::GetSystemMetrics(SM_CXSMICON));
+    windowClass.lpszClassName = kWindowClass;
+    ::RegisterClassExW(&windowClass); // fails harmlessly when registered already
+
+    // A pop-up without a frame; the minimise box and the system menu let the taskbar's
+    // button minimise, restore and close it.
+    hwnd_ = ::CreateWindowExW(WS_EX_APPWINDOW, kWindowClass, wideText(kAppTitle).c_str(),
+                              WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 0, 0, 1, 1,
+                              nullptr, nullptr, module, this);
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    // The bar is seldom the active window; its tool-tips show all the same.
+    toolTip_ =
+        ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                          WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, module, nullptr);
+    if (toolTip_) {
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = hwnd_;
+        tool.uId = kToolId;
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        ::SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    annotateForScreenReaders(hwnd_, AccessibleProperty::Name, wideText(kAppTitle));
+}
+
+Win32BarWindow::~Win32BarWindow() {
+    if (toolTip_) {
+        ::DestroyWindow(toolTip_);
+    }
+    if (hwnd_) {
+        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        ::DestroyWindow(hwnd_);
+    }
+}
+
+void Win32BarWindow::attach(const BarModel& model, BarEvents& events) {
+    model_ = &model;
+    events_ = &events;
+    paintedRevision_ = 0;
+    shown_.reset();
+    invalidateChanged();
+    refreshAccessible();
+    refreshToolTip();
+    refreshCursor();
+}
+
+void Win32BarWindow::setTopMost(bool on) {
+    ::SetWindowPos(hwnd_, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+namespace {
+
+/// Where a minimised window will be restored, in screen pixels. Its placement counts from
+/// the work area's corner, not the screen's.
+RECT restoredRect(HWND hwnd) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ::GetWindowPlacement(hwnd, &placement);
+    RECT r = placement.rcNormalPosition;
+    RECT work{};
+    if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+        ::OffsetRect(&r, work.left, work.top);
+    }
+    return r;
+}
+
+RECT windowRect(HWND hwnd) {
+    if (::IsIconic(hwnd)) {
+        return restoredRect(hwnd);
+    }
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    return r;
+}
+
+std::int32_t twipsOf(int pixels, double scale) {
+    return static_cast<std::int32_t>(std::lround(pixels / scale)) * kTwipsPerPixel;
+}
+
+} // namespace
+
+std::int32_t Win32BarWindow::left() const {
+    return twipsOf(windowRect(hwnd_).left, scale_);
+}
+std::int32_t Win32BarWindow::top() const {
+    return twipsOf(windowRect(hwnd_).top, scale_);
+}
+std::int32_t Win32BarWindow::width() const {
+    const RECT r = windowRect(hwnd_);
+    return twipsOf(r.right - r.left, scale_);
+}
+std::int32_t Win32BarWindow::height() const {
+    const RECT r = windowRect(hwnd_);
+    return twipsOf(r.bottom - r.top, scale_);
+}
+
+void Win32BarWindow::move(std::int32_t left, std::int32_t top, std::int32_t width,
+                          std::int32_t height) {
+    const auto pixels = [this](std::int32_t twips) {
+        return screenPixels(static_cast<double>(twips) / kTwipsPerPixel, scale_);
+    };
+    const int x = pixels(left);
+    const int y = pixels(top);
+    const int w = std::max(pixels(width), 1);
+    const int h = std::max(pixels(height), 1);
+    if (::IsIconic(hwnd_)) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        ::GetWindowPlacement(hwnd_, &placement);
+        RECT work{};
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        placement.rcNormalPosition =
+            RECT{x - work.left, y - work.top, x - work.left + w, y - work.top + h};
+        placement.showCmd = SW_SHOWMINNOACTIVE;
+        ::SetWindowPlacement(hwnd_, &placement);
+        return;
+    }
+    ::SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WindowState Win32BarWindow::windowState() const {
+    if (::IsIconic(hwnd_)) {
+        return WindowState::Minimised;
+    }
+    if (::IsZoomed(hwnd_)) {
+        return WindowState::Maximised;
+    }
+    return WindowState::Normal;
+}
+
+void Win32BarWindow::setWindowState(WindowState state) {
+    switch (state) {
+    case WindowState::Minimised:
+        ::ShowWindow(hwnd_, SW_MINIMIZE);
+        break;
+    case WindowState::Maximised:
+        ::ShowWindow(hwnd_, SW_MAXIMIZE);
+        break;
+    case WindowState::Normal:
+        if (::IsIconic(hwnd_) || ::IsZoomed(hwnd_)) {
+            ::ShowWindow(hwnd_, SW_RESTORE);
+        }
+        break;
+    }
+}
+
+std::string Win32BarWindow::caption() const {
+    const int length = ::GetWindowTextLengthW(hwnd_);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = ::GetWindowTextW(hwnd_, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return programText(text);
+}
+
+void Win32BarWindow::setCaption(const std::string& caption) {
+    ::SetWindowTextW(hwnd_, wideText(caption).c_str());
+}
+
+void Win32BarWindow::setMousePointer(MousePointer pointer) {
+    surfacePointer_ = pointer;
+    refreshCursor();
+}
+
+void Win32BarWindow::modelChanged() {
+    if (!model_) {
+        return;
+    }
+    invalidateChanged();
+    refreshAccessible();
+    refreshToolTip();
+    refreshCursor();
+}
+
+void Win32BarWindow::show() {
+    ::ShowWindow(hwnd_, SW_SHOW);
+    ::UpdateWindow(hwnd_);
+}
+
+RECT Win32BarWindow::screenRect(const Element& e) const {
+    return RECT{screenPixels(e.left, scale_), screenPixels(e.top, scale_),
+                screenPixels(e.left + e.width, scale_), screenPixels(e.top + e.height, scale_)};
+}
+
+void Win32BarWindow::invalidateChanged() {
+    if (!model_) {
+        return;
+    }
+    const BarModel& model = *model_;
+    if (!shown_ || shownBackground_ != model.background()) {
+        std::array<Element, kElementCount> state;
+        for (std::size_t i = 0; i < kElementCount; ++i) {
+            state[i] = model[static_cast<ElementId>(i)];
+        }
+        shown_ = std::move(state);
+        shownBackground_ = model.background();
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
+        return;
+    }
+    // The wipe moves two covers 40 times a second: repaint only where they were and are.
+    for (std::size_t i = 0; i < kElementCount; ++i) {
+        const Element& now = model[static_cast<ElementId>(i)];
+        Element& was = (*shown_)[i];
+        if (!looksDifferent(now, was)) {
+            continue;
+        }
+        // Room to spare for a label's glyphs that reach past their advance.
+        const int spare = now.kind == ElementKind::Label ? screenPixels(4, scale_) : 1;
+        for (const Element* e : {static_cast<const Element*>(&was), &now}) {
+            if (e->visible) {
+                RECT r = screenRect(*e);
+                ::InflateRect(&r, spare, spare);
+                ::InvalidateRect(hwnd_, &r, FALSE);
+            }
+        }
+        was = now;
+    }
+}
+
+void Win32BarWindow::paint() {
+    PAINTSTRUCT ps;
+    HDC screen = ::BeginPaint(hwnd_, &ps);
+    const RECT& dirty = ps.rcPaint;
+    const int w = dirty.right - dirty.left;
+    const int h = dirty.bottom - dirty.top;
+    if (w > 0 && h > 0) {
+        // Drawn off screen first, then shown at once: the wipe never flickers.
+        HDC buffer = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
+        HGDIOBJ oldBitmap = ::SelectObject(buffer, bitmap);
+        ::SetViewportOrgEx(buffer, -dirty.left, -dirty.top, nullptr);
+        paintModel(buffer);
+        ::SetViewportOrgEx(buffer, 0, 0, nullptr);
+        ::BitBlt(screen, dirty.left, dirty.top, w, h, buffer, 0, 0, SRCCOPY);
+        ::SelectObject(buffer, oldBitmap);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(buffer);
+    }
+    ::EndPaint(hwnd_, &ps);
+}
+
+void Win32BarWindow::paintModel(HDC dc) {
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    if (!model_) {
+        fillRect(dc, client, kDescriptionColour);
+        return;
+    }
+    const BarModel& model = *model_;
+    fillRect(dc, client, model.background());
+    HDC pictures = ::CreateCompatibleDC(dc);
+    const int scale = pictureScale(scale_);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    for (const ElementId id : kDrawingOrder) {
+        const Element& e = model[id];
+        if (!e.visible) {
+            continue;
+        }
+        const RECT r = screenRect(e);
+        switch (e.kind) {
+        case ElementKind::Picture: {
+            HBITMAP bitmap = programPicture(e.picture, scale);
+            BITMAP info{};
+            if (!bitmap || !::GetObjectW(bitmap, sizeof info, &info)) {
+                break;
+            }
+            HGDIOBJ old = ::SelectObject(pictures, bitmap);
+            const int w = r.right - r.left;
+            const int h = r.bottom - r.top;
+            if (w == info.bmWidth && h == info.bmHeight) {
+                ::BitBlt(dc, r.left, r.top, w, h, pictures, 0, 0, SRCCOPY);
+            } else {
+                // A picture drawn for another density than the screen's is scaled: smoothly.
+                ::SetStretchBltMode(dc, HALFTONE);
+                ::SetBrushOrgEx(dc, 0, 0, nullptr);
+                ::StretchBlt(dc, r.left, r.top, w, h, pictures, 0, 0, info.bmWidth, info.bmHeight,
+                             SRCCOPY);
+            }
+            ::SelectObject(pictures, old);
+        } break;
+        case ElementKind::Shape:
+            fillRect(dc, r, e.fill);
+            break;
+        case ElementKind::Label: {
+            // The text is not clipped to the label: a glyph's ink may reach a little past
+            // its advance, and the window's edge ends a text that is too long.
+            fillRect(dc, r, e.back);
+            const std::wstring text = wideText(labelText(e.caption));
+            HGDIOBJ old = ::SelectObject(dc, viewFont(e.font, scale_));
+            ::SetTextColor(dc, colourRef(e.fore));
+            ::ExtTextOutW(dc, r.left, r.top, 0, nullptr, text.c_str(),
+                          static_cast<UINT>(text.size()), nullptr);
+            ::SelectObject(dc, old);
+        } break;
+        }
+    }
+    ::DeleteDC(pictures);
+    paintedRevision_ = model.revision();
+}
+
+std::optional<POINT> Win32BarWindow::mouseInWindow() const {
+    POINT p{};
+    if (!::GetCursorPos(&p) || ::WindowFromPoint(p) != hwnd_) {
+        return std::nullopt;
+    }
+    ::ScreenToClient(hwnd_, &p);
+    return p;
+}
+
+std::string Win32BarWindow::toolTipAt(double x, double y) const {
+    if (!model_) {
+        return {};
+    }
+    const auto hit = model_->hitTest(x, y);
+    return hit ? (*model_)[*hit].toolTip : std::string();
+}
+
+HCURSOR Win32BarWindow::cursorAt(double x, double y) const {
+    if (model_) {
+        if (const auto hit = model_->hitTest(x, y)) {
+            switch ((*model_)[*hit].pointer) {
+            case ElementPointer::Hand:
+                return handPointer(pictureScale(scale_));
+            case ElementPointer::Default:
+                return ::LoadCursorW(nullptr, IDC_ARROW);
+            case ElementPointer::Surface:
+                break;
+            }
+        }
+    }
+    return ::LoadCursorW(nullptr,
+                         surfacePointer_ == MousePointer::SizeAll ? IDC_SIZEALL : IDC_ARROW);
+}
+
+void Win32BarWindow::refreshCursor() {
+    if (moving_) {
+        return;
+    }
+    if (const auto p = mouseInWindow()) {
+        ::SetCursor(cursorAt(p->x / scale_, p->y / scale_));
+    }
+}
+
+void Win32BarWindow::refreshToolTip() {
+    if (!toolTip_ || !model_) {
+        return;
+    }
+    std::optional<ElementId> hit;
+    if (const auto p = mouseInWindow()) {
+        hit = model_->hitTest(p->x / scale_, p->y / scale_);
+    }
+    if (hit && (*model_)[*hit].toolTip.empty()) {
+        hit.reset();
+    }
+    const std::wstring text = hit ? wideText((*model_)[*hit].toolTip) : std::wstring();
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = hwnd_;
+    tool.uId = kToolId;
+    // The tool is the element under the mouse: leaving it for another one shows that one's
+    // tip afresh, and the surface between them has none.
+    tool.rect = hit ? screenRect((*model_)[*hit]) : RECT{};
+    if (hit == tipElement_ && text == tipText_) {
+        RECT now{};
+        TOOLINFOW current = tool;
+        current.lpszText = nullptr;
+        if (::SendMessageW(toolTip_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&current))) {
+            now = current.rect;
+        }
+        if (::EqualRect(&now, &tool.rect)) {
+            return;
+        }
+    } else {
+        ::SendMessageW(toolTip_, TTM_POP, 0, 0);
+    }
+    tipElement_ = hit;
+    tipText_ = text;
+    ::SendMessageW(toolTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::string Win32BarWindow::accessibleText() const {
+    if (!model_) {
+        return {};
+    }
+    std::string text;
+    for (const ElementId label : {ElementId::lblHeadline, ElementId::lblDescription}) {
+        const std::string line = labelText((*model_)[label].caption);
+        if (!line.empty()) {
+            text += text.empty() ? line : "\n" + line;
+        }
+    }
+    return text;
+}
+
+void Win32BarWindow::refreshAccessible() {
+    const std::string text = accessibleText();
+    if (text != accessibleText_) {
+        accessibleText_ = text;
+        annotateForScreenReaders(hwnd_, AccessibleProperty::Value, wideText(text));
+        ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+    }
+    // The breaking-news banner is announced as it appears.
+    const bool alert = model_ && (*model_)[ElementId::lblHeadline].alert &&
+                       (*model_)[ElementId::lblHeadline].visible;
+    if (alert && !alertShown_) {
+        ::NotifyWinEvent(EVENT_SYSTEM_ALERT, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+    }
+    alertShown_ = alert;
+}
+
+void Win32BarWindow::mouseButton(UINT message, WPARAM wParam, LPARAM lParam) {
+    buttonsHeld_ = wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    const double x = GET_X_LPARAM(lParam) / scale_;
+    const double y = GET_Y_LPARAM(lParam) / scale_;
+    std::int16_t button = 0;
+    bool down = false;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        down = true;
+        [[fallthrough]];
+    case WM_LBUTTONUP:
+        button = mouse_button::Left;
+        break;
+    case WM_RBUTTONDOWN:
+        down = true;
+        [[fallthrough]];
+    case WM_RBUTTONUP:
+        button = mouse_button::Right;
+        break;
+    case WM_MBUTTONDOWN:
+        down = true;
+        [[fallthrough]];
+    case WM_MBUTTONUP:
+        button = mouse_button::Middle;
+        break;
+    default:
+        return;
+    }
+    if (down) {
+        // The release comes here wherever the pointer is by then, as a title bar's would.
+        ::SetCapture(hwnd_);
+        pressScreen_ = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ::ClientToScreen(hwnd_, &pressScreen_);
+    } else if (buttonsHeld_ == 0 && ::GetCapture() == hwnd_) {
+        ::ReleaseCapture();
+    }
+    if (!events_) {
+        return;
+    }
+    if (down) {
+        events_->mouseDown(x, y, button, shiftState());
+    } else {
+        events_->mouseUp(x, y, button, shiftState());
+    }
+}
+
+void Win32BarWindow::runMoveLoop() {
+    const bool held = buttonsHeld_ != 0 || ::GetKeyState(VK_LBUTTON) < 0;
+    if (moving_ || !held) {
+        return;
+    }
+    moving_ = true;
+    const RECT start = windowRect(hwnd_);
+    ::SetCapture(hwnd_);
+    const auto moveTo = [this](int x, int y) {
+        ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    MSG msg;
+    while (moving_ && ::GetCapture() == hwnd_) {
+        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) {
+                ::PostQuitMessage(static_cast<int>(msg.wParam)); // for the outer loop
+            }
+            break;
+        }
+        if (msg.hwnd == hwnd_) {
+            const WPARAM buttons = msg.wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+            switch (msg.message) {
+            case WM_MOUSEMOVE:
+                // The message's own screen position: the window moves under the pointer.
+                moveTo(start.left + msg.pt.x - pressScreen_.x,
+                       start.top + msg.pt.y - pressScreen_.y);
+                if (buttons == 0) {
+                    moving_ = false; // the release went elsewhere
+                }
+                continue;
+            case WM_LBUTTONUP:
+            case WM_RBUTTONUP:
+            case WM_MBUTTONUP:
+                buttonsHeld_ = buttons;
+                if (buttons == 0) {
+                    moving_ = false;
+                }
+                continue;
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_MBUTTONDOWN:
+                buttonsHeld_ = buttons;
+                continue;
+            case WM_KEYDOWN:
+                if (msg.wParam == VK_ESCAPE) {
+                    moveTo(start.left, start.top);
+                    moving_ = false;
+                    continue;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    moving_ = false;
+    buttonsHeld_ = 0;
+    if (::GetCapture() == hwnd_) {
+        ::ReleaseCapture();
+    }
+    refreshCursor();
+}
+
+void Win32BarWindow::requestClose() {
+    if (!events_) {
+        ::DestroyWindow(hwnd_);
+        return;
+    }
+    // The program ends the process itself; the window never closes on its own.
+    if (mayCall()) {
+        events_->systemClose();
+    }
+}
+
+void Win32BarWindow::retryKeptCall() {
+    if (events_ && mayCall()) {
+        events_->systemClose();
+    }
+}
+
+LRESULT CALLBACK Win32BarWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* window = static_cast<Win32BarWindow*>(create->lpCreateParams);
+        window->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    }
+    auto* window = reinterpret_cast<Win32BarWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!window) {
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return window->handleMessage(message, wParam, lParam);
+}
+
+LRESULT Win32BarWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1; // the paint covers every pixel
+    case WM_PAINT:
+        paint();
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        mouseButton(message, wParam, lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (!tracking_) {
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd_, 0};
+            tracking_ = ::TrackMouseEvent(&track) != FALSE;
+        }
+        buttonsHeld_ = wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+        if (events_) {
+            events_->mouseMove(GET_X_LPARAM(lParam) / scale_, GET_Y_LPARAM(lParam) / scale_,
+                               mouseButtons(wParam), shiftState());
+        }
+        refreshToolTip();
+        refreshCursor();
+        return 0;
+    case WM_MOUSELEAVE:
+        tracking_ = false;
+        refreshToolTip();
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != hwnd_) {
+            buttonsHeld_ = 0;
+        }
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == hwnd_) {
+            if (const auto p = mouseInWindow()) {
+                ::SetCursor(cursorAt(p->x / scale_, p->y / scale_));
+                return TRUE;
+            }
+        }
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        // With Alt held the system reports keys as "system" keys: the hidden key's release
+        // (Shift+Ctrl+Alt+F1) comes as WM_SYSKEYUP.
+        if (events_ && wParam > 0 && wParam < 0xFF) {
+            events_->keyUp(static_cast<std::int16_t>(wParam), shiftState());
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        // The bar has no menu to show for Alt or F10: the keys stay the bar's.
+        if ((wParam & 0xFFF0) == SC_KEYMENU) {
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header->hwndFrom == toolTip_ && header->code == TTN_GETDISPINFOW) {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            info->lpszText = tipText_.empty() ? nullptr : tipText_.data();
+            return 0;
+        }
+    } break;
+    case WM_CLOSE:
+        requestClose();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // The session ends: shut down as by the close button before the process is ended.
+        if (wParam) {
+            requestClose();
+        }
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+} // namespace ticker

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/handler_gate.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_window_handle.h"
+#include "platform/window.h"
+#include "window/bar_model.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ticker {
+
+/// The shift mask of a form's key and mouse events for the keyboard as it is now: Shift 1,
+/// Ctrl 2, Alt 4.
+std::int16_t shiftState();
+
+/// The button mask of a form's mouse events for the MK_ flags of a mouse message: left 1,
+/// right 2, middle 4, added up for several.
+std::int16_t mouseButtons(WPARAM keys);
+
+/// The ticker bar on screen: a frameless pop-up window with a taskbar button (so that a
+/// minimised bar can be restored), painted with double-buffered GDI from the bar's control
+/// model, reporting mouse, key and close events to the program.
+///
+/// `BarWindow` geometry is in twips, 15 to the logical pixel; the window turns logical pixels
+/// into the screen's by the display's scale (`displayScale`), and so paints the model at the
+/// screen's resolution, with the double-size pictures above 96 dots per inch.
+///
+/// The window paints whenever Windows asks, also while one of the program's handlers waits (a
+/// download). A close request (the taskbar's Close, Alt+F4, the session's end) that reaches it
+/// while a handler runs waits for the `HandlerGate` and is reported right after that handler.
+class Win32BarWindow final : public BarWindow, public Win32WindowHandle, private GatedCaller {
+  public:
+    /// A hidden window titled "Vornic Desktop Ticker", with the program's icon.
+    Win32BarWindow();
+    ~Win32BarWindow() override;
+    Win32BarWindow(const Win32BarWindow&) = delete;
+    Win32BarWindow& operator=(const Win32BarWindow&) = delete;
+
+    /// Paints `model` from now on and reports to `events`; both outlive the window.
+    void attach(const BarModel& model, BarEvents& events);
+
+    /// Joins or leaves the always-on-top group, keeping place and size.
+    void setTopMost(bool on) override;
+    std::int32_t left() const override;
+    std::int32_t top() const override;
+    std::int32_t width() const override;
+    std::int32_t height() const override;
+    /// Each value is rounded to whole pixels; a window is at least 1 pixel each way. A
+    /// minimised window keeps the place and size for when it is restored.
+    void move(std::int32_t left, std::int32_t top, std::int32_t width,
+              std::int32_t height) override;
+    WindowState windowState() const override;
+    /// Minimised minimises; normal restores a minimised or maximised window.
+    void setWindowState(WindowState state) override;
+    std::string caption() const override;
+    void setCaption(const std::string& caption) override;
+    void setMousePointer(MousePointer pointer) override;
+    /// Repaints what changed since the last call, and brings the pointer, the tool-tip and
+    /// what assistive technology sees up to date.
+    void modelChanged() override;
+    void show() override;
+    /// Moves the window with the mouse (following the pointer from the press) until every
+    /// button is up; Escape puts it back where it was. Returns at once when no button is
+    /// held. Its own message loop serves timers and sockets meanwhile.
+    void runMoveLoop() override;
+
+    HWND hwnd() const override { return hwnd_; }
+
+    /// The tool-tip of the element at (x, y), logical pixels; empty for none.
+    std::string toolTipAt(double x, double y) const;
+    /// The pointer shown at (x, y), logical pixels.
+    HCURSOR cursorAt(double x, double y) const;
+    /// The headline and the description on show, a line each, for assistive technology.
+    std::string accessibleText() const;
+    /// The model revision the window last painted.
+    std::uint64_t paintedRevision() const { return paintedRevision_; }
+
+  private:
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void paint();
+    void paintModel(HDC dc);
+    /// Asks for a repaint of what changed since the last request: the old and new places of
+    /// every element that differs from `shown_` (all when nothing was shown).
+    void invalidateChanged();
+    void mouseButton(UINT message, WPARAM wParam, LPARAM lParam);
+    void refreshCursor();
+    void refreshToolTip();
+    void refreshAccessible();
+    void retryKeptCall() override;
+    void requestClose();
+
+    /// The mouse's place over the window in logical pixels; nothing when it is elsewhere.
+    std::optional<POINT> mouseInWindow() const;
+    RECT screenRect(const Element& e) const;
+
+    HWND hwnd_ = nullptr;
+    HWND toolTip_ = nullptr;
+    double scale_ = 1.0;
+    const BarModel* model_ = nullptr;
+    BarEvents* events_ = nullptr;
+    std::uint64_t paintedRevision_ = 0;
+    std::optional<std::array<Element, kElementCount>> shown_;
+    Colour shownBackground_ = 0;
+    MousePointer surfacePointer_ = MousePointer::Default;
+    /// The element whose tool-tip the tool-tip control shows, and its text.
+    std::optional<ElementId> tipElement_;
+    std::wstring tipText_;
+    std::string accessibleText_;
+    bool alertShown_ = false;
+    bool tracking_ = false;
+    /// Buttons held (MK_ flags) as the last mouse message said.
+    WPARAM buttonsHeld_ = 0;
+    POINT pressScreen_{};
+    bool moving_ = false;
+};
+
+} // namespace ticker

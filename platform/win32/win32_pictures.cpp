@@ -1,0 +1,95 @@
+#include "platform/win32/win32_pictures.h"
+
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace ticker {
+
+namespace {
+
+constexpr double kLayoutDpi = 96.0;
+/// The icon resource: the first, which Explorer shows for the executable.
+constexpr WORD kIconResource = 1;
+
+HINSTANCE programModule() {
+    return ::GetModuleHandleW(nullptr);
+}
+
+std::wstring resourceName(const std::string& name, int scale) {
+    std::wstring wide;
+    for (const char c : name) {
+        wide += static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (scale > 1) {
+        wide += L"_2X";
+    }
+    return wide;
+}
+
+} // namespace
+
+double displayScale() {
+    static const double scale = [] {
+        HDC screen = ::GetDC(nullptr);
+        const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 0;
+        if (screen) {
+            ::ReleaseDC(nullptr, screen);
+        }
+        return dpi > 0 ? dpi / kLayoutDpi : 1.0;
+    }();
+    return scale;
+}
+
+int screenPixels(double logical, double scale) {
+    return static_cast<int>(std::lround(logical * scale));
+}
+
+int pictureScale(double scale) {
+    return scale > 1.0 ? 2 : 1;
+}
+
+HBITMAP programPicture(const std::string& name, int scale) {
+    static std::map<std::pair<std::string, int>, HBITMAP> loaded;
+    const auto key = std::make_pair(name, scale);
+    if (const auto it = loaded.find(key); it != loaded.end()) {
+        return it->second;
+    }
+    auto* bitmap =
+        static_cast<HBITMAP>(::LoadImageW(programModule(), resourceName(name, scale).c_str(),
+                                          IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (!bitmap && scale > 1) {
+        bitmap = programPicture(name, 1);
+    }
+    loaded.emplace(key, bitmap);
+    return bitmap;
+}
+
+HCURSOR handPointer(int scale) {
+    static std::map<int, HCURSOR> loaded;
+    if (const auto it = loaded.find(scale); it != loaded.end()) {
+        return it->second;
+    }
+    // The cursor's own size, not the system's pointer size: the picture is drawn for it.
+    auto* cursor = static_cast<HCURSOR>(
+        ::LoadImageW(programModule(), resourceName("hand", scale).c_str(), IMAGE_CURSOR, 0, 0, 0));
+    if (!cursor) {
+        cursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)); // IDC_HAND
+    }
+    loaded.emplace(scale, cursor);
+    return cursor;
+}
+
+HICON programIcon(int size) {
+    static std::map<int, HICON> loaded;
+    if (const auto it = loaded.find(size); it != loaded.end()) {
+        return it->second;
+    }
+    auto* icon = static_cast<HICON>(
+        ::LoadImageW(programModule(), MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, size, size, 0));
+    loaded.emplace(size, icon);
+    return icon;
+}
+
+} // namespace ticker

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/win32/win32_api.h"
+
+#include <string>
+
+namespace ticker {
+
+/// The screen's resolution as the program draws for it: the system's dots per inch over 96.
+/// The program is aware of the system's resolution (its manifest says so): its windows'
+/// places and sizes are logical pixels of 96 dots per inch to the program, and the views
+/// turn them into the screen's pixels by this factor.
+double displayScale();
+
+/// `logical` pixels in the screen's pixels, to the nearest.
+int screenPixels(double logical, double scale);
+
+/// The size at which the program's pictures are drawn for a display of `scale`: 1 for
+/// ordinary screens, 2 above them (a scale such as 1.5 takes the double-size picture,
+/// scaled down, rather than the ordinary one scaled up).
+int pictureScale(double scale);
+
+/// The program's picture `name` ("logo") drawn at `scale` (1 or 2), from the executable's
+/// BITMAP resources (NAME and NAME_2X). Loaded once and kept for the process's life; null
+/// for a picture the program does not have.
+HBITMAP programPicture(const std::string& name, int scale);
+
+/// The program's pointing hand for `scale` (1 or 2), its hot spot on the fingertip; loaded
+/// once and kept. The system's hand when the resource cannot be had.
+HCURSOR handPointer(int scale);
+
+/// The program's icon at `size` pixels square, the picture of that size in the icon
+/// resource when there is one; loaded once and kept.
+HICON programIcon(int size);
+
+} // namespace ticker

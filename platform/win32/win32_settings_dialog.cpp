@@ -1,0 +1,488 @@
+#include "platform/win32/win32_settings_dialog.h"
+
+#include "platform/product.h"
+#include "platform/win32/win32_pictures.h"
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_view_support.h"
+#include "platform/window.h"
+#include "settings/settings_dialog_model.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace ticker {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VornicTickerSettings";
+constexpr int kFirstControlId = 100;
+constexpr UINT_PTR kTextBoxSubclass = 1;
+constexpr std::int16_t kUnmappable = '?';
+
+/// The dialog open now (the program opens one at a time).
+HWND openDialogWindow = nullptr;
+
+int pixelsOfTwips(double twips) {
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+std::wstring windowText(HWND window) {
+    const int length = ::GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = ::GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return text;
+}
+
+std::wstring clipboardText(HWND owner) {
+    std::wstring text;
+    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(owner)) {
+        return text;
+    }
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+/// The character a KeyAscii code the program chose instead of the typed one stands for.
+wchar_t characterOf(std::int16_t code) {
+    if (code < 0x80) {
+        return static_cast<wchar_t>(code);
+    }
+    const char byte = static_cast<char>(code & 0xFF);
+    wchar_t wide = L'?';
+    ::MultiByteToWideChar(CP_ACP, 0, &byte, 1, &wide, 1);
+    return wide;
+}
+
+} // namespace
+
+std::int16_t keyAsciiOf(wchar_t character) {
+    if (character < 0x80) {
+        return static_cast<std::int16_t>(character);
+    }
+    char bytes[4] = {};
+    BOOL lossy = FALSE;
+    const int length = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &character, 1, bytes,
+                                             sizeof bytes, nullptr, &lossy);
+    if (length != 1 || lossy) {
+        return kUnmappable;
+    }
+    return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[0]));
+}
+
+Win32SettingsDialogView::Win32SettingsDialogView(const SettingsDialogModel& model,
+                                                 SettingsDialogEvents& events, HWND bar)
+    : model_(&model), events_(&events), bar_(bar), scale_(displayScale()) {
+    HINSTANCE module = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Win32SettingsDialogView::windowProc;
+    windowClass.hInstance = module;
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kWindowClass;
+    ::RegisterClassExW(&windowClass); // fails harmlessly when registered already
+
+    // A fixed single border, a title bar with the close box only.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    RECT frame{0, 0, screenPixels(pixelsOfTwips(kDialogInnerWidth), scale_),
+               screenPixels(pixelsOfTwips(kDialogInnerHeight), scale_)};
+    ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    hwnd_ = ::CreateWindowExW(exStyle, kWindowClass, wideText(model.caption).c_str(), style,
+                              CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                              frame.bottom - frame.top, nullptr, nullptr, module, this);
+    createControls();
+    refresh();
+}
+
+Win32SettingsDialogView::~Win32SettingsDialogView() {
+    if (openDialogWindow == hwnd_) {
+        openDialogWindow = nullptr;
+    }
+    if (hwnd_) {
+        events_ = nullptr;
+        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+            if (model_ && model_->controls[i].kind == DialogControlKind::TextBox) {
+                ::RemoveWindowSubclass(controls_[i], &Win32SettingsDialogView::textBoxProc,
+                                       kTextBoxSubclass);
+            }
+        }
+        ::DestroyWindow(hwnd_);
+    }
+}
+
+void Win32SettingsDialogView::createControls() {
+    HINSTANCE module = ::GetModuleHandleW(nullptr);
+    for (std::size_t i = 0; i < dlg::kCount; ++i) {
+        const DialogControl& c = model_->controls[i];
+        const wchar_t* windowClass = L"STATIC";
+        // Siblings clipped: a label that reaches under a box does not paint over it.
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+        DWORD exStyle = 0;
+        switch (c.kind) {
+        case DialogControlKind::Label:
+            // Every label reports its clicks, as a form's label does.
+            style |= SS_NOTIFY | (c.centred ? SS_CENTER : SS_LEFT);
+            break;
+        case DialogControlKind::CheckBox:
+            // The program ticks the box: a click is only reported.
+            windowClass = L"BUTTON";
+            style |= BS_CHECKBOX;
+            break;
+        case DialogControlKind::TextBox:
+            windowClass = L"EDIT";
+            style |= ES_AUTOHSCROLL | (c.centred ? ES_CENTER : ES_LEFT);
+            exStyle |= WS_EX_CLIENTEDGE;
+            break;
+        case DialogControlKind::Button:
+            windowClass = L"BUTTON";
+            style |= BS_DEFPUSHBUTTON;
+            break;
+        }
+        controls_[i] = ::CreateWindowExW(
+            exStyle, windowClass, L"", style, 0, 0, 1, 1, hwnd_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)), module, nullptr);
+        if (c.kind == DialogControlKind::TextBox) {
+            ::SetWindowSubclass(controls_[i], &Win32SettingsDialogView::textBoxProc,
+                                kTextBoxSubclass, reinterpret_cast<DWORD_PTR>(this));
+        }
+    }
+}
+
+void Win32SettingsDialogView::refresh() {
+    if (!model_) {
+        return;
+    }
+    ::SetWindowTextW(hwnd_, wideText(model_->caption).c_str());
+    for (std::size_t i = 0; i < dlg::kCount; ++i) {
+        const DialogControl& c = model_->controls[i];
+        HWND w = controls_[i];
+        const int left = pixelsOfTwips(c.left);
+        const int top = pixelsOfTwips(c.top);
+        const int right = pixelsOfTwips(c.left + c.width);
+        const int bottom = pixelsOfTwips(c.top + c.height);
+        ::SetWindowPos(w, nullptr, screenPixels(left, scale_), screenPixels(top, scale_),
+                       screenPixels(right - left, scale_), screenPixels(bottom - top, scale_),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(viewFont(c.font, scale_)), FALSE);
+        LONG_PTR style = ::GetWindowLongPtrW(w, GWL_STYLE);
+        style = c.tabIndex >= 0 ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
+        ::SetWindowLongPtrW(w, GWL_STYLE, style);
+        const std::wstring text = wideText(c.text);
+        switch (c.kind) {
+        case DialogControlKind::TextBox:
+            ::SendMessageW(w, EM_LIMITTEXT, c.maxLength > 0 ? c.maxLength : 0, 0);
+            if (windowText(w) != text) {
+                updating_ = true; // no `textEdited`: only the user's editing reports
+                ::SetWindowTextW(w, text.c_str());
+                updating_ = false;
+            }
+            break;
+        case DialogControlKind::CheckBox:
+            ::SendMessageW(w, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            [[fallthrough]];
+        default:
+            if (windowText(w) != text) {
+                ::SetWindowTextW(w, text.c_str());
+            }
+            break;
+        }
+        if (const std::wstring name = rowLabelText(i); !name.empty()) {
+            annotateForScreenReaders(w, AccessibleProperty::Name, name);
+        }
+        ::InvalidateRect(w, nullptr, TRUE);
+    }
+    refreshTabOrder();
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void Win32SettingsDialogView::refreshTabOrder() {
+    // Tab goes through the controls in the order of their windows: put them in tab order.
+    std::vector<std::pair<int, HWND>> order;
+    for (std::size_t i = 0; i < dlg::kCount; ++i) {
+        if (model_->controls[i].tabIndex >= 0) {
+            order.emplace_back(model_->controls[i].tabIndex, controls_[i]);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    HWND after = HWND_TOP;
+    for (const auto& [tab, control] : order) {
+        ::SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = control;
+    }
+}
+
+std::wstring Win32SettingsDialogView::rowLabelText(std::size_t index) const {
+    const DialogControl& c = model_->controls[index];
+    if (c.kind == DialogControlKind::Label || c.kind == DialogControlKind::Button) {
+        return {};
+    }
+    // A box is named by the label that starts its row, for assistive technology.
+    const DialogControl* nearest = nullptr;
+    for (const DialogControl& other : model_->controls) {
+        if (other.kind == DialogControlKind::Label && other.top == c.top && other.left < c.left &&
+            (!nearest || other.left > nearest->left)) {
+            nearest = &other;
+        }
+    }
+    return nearest ? wideText(nearest->text) : std::wstring();
+}
+
+HWND Win32SettingsDialogView::firstInTabOrder() const {
+    HWND first = nullptr;
+    int firstTab = -1;
+    for (std::size_t i = 0; model_ && i < dlg::kCount; ++i) {
+        const int tab = model_->controls[i].tabIndex;
+        if (tab >= 0 && (firstTab < 0 || tab < firstTab)) {
+            firstTab = tab;
+            first = controls_[i];
+        }
+    }
+    return first;
+}
+
+std::size_t Win32SettingsDialogView::indexOf(HWND control) const {
+    const auto it = std::find(controls_.begin(), controls_.end(), control);
+    return static_cast<std::size_t>(it - controls_.begin());
+}
+
+void Win32SettingsDialogView::setTopMost(bool on) {
+    ::SetWindowPos(hwnd_, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Win32SettingsDialogView::show() {
+    // Centred on the screen the bar is on, frame and all.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (::GetMonitorInfoW(::MonitorFromWindow(bar_, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        RECT frame{};
+        ::GetWindowRect(hwnd_, &frame);
+        const RECT& screen = monitor.rcMonitor;
+        const int w = frame.right - frame.left;
+        const int h = frame.bottom - frame.top;
+        ::SetWindowPos(hwnd_, nullptr, (screen.left + screen.right - w) / 2,
+                       (screen.top + screen.bottom - h) / 2, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    openDialogWindow = hwnd_;
+    ::ShowWindow(hwnd_, SW_SHOW);
+    ::SetForegroundWindow(hwnd_);
+    if (HWND first = firstInTabOrder()) {
+        ::SetFocus(first);
+    }
+}
+
+void Win32SettingsDialogView::bringToFront() {
+    if (::IsIconic(hwnd_)) {
+        ::ShowWindow(hwnd_, SW_RESTORE);
+    }
+    ::ShowWindow(hwnd_, SW_SHOW);
+    ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetForegroundWindow(hwnd_);
+}
+
+void Win32SettingsDialogView::copyIconFromBar() {
+    for (const auto& [which, index] :
+         {std::pair{ICON_BIG, GCLP_HICON}, std::pair{ICON_SMALL, GCLP_HICONSM}}) {
+        auto icon = reinterpret_cast<HICON>(::SendMessageW(bar_, WM_GETICON, which, 0));
+        if (!icon) {
+            icon = reinterpret_cast<HICON>(::GetClassLongPtrW(bar_, index));
+        }
+        ::SendMessageW(hwnd_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+    }
+}
+
+void Win32SettingsDialogView::modelChanged() {
+    refresh();
+}
+
+void Win32SettingsDialogView::close() {
+    events_ = nullptr;
+    model_ = nullptr;
+    if (openDialogWindow == hwnd_) {
+        openDialogWindow = nullptr;
+    }
+    ::ShowWindow(hwnd_, SW_HIDE);
+}
+
+HWND Win32SettingsDialogView::openDialog() {
+    return openDialogWindow;
+}
+
+LRESULT CALLBACK Win32SettingsDialogView::windowProc(HWND hwnd, UINT message, WPARAM wParam,
+                                                     LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* view = static_cast<Win32SettingsDialogView*>(create->lpCreateParams);
+        view->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
+    }
+    auto* view =
+        reinterpret_cast<Win32SettingsDialogView*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!view) {
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return view->handleMessage(message, wParam, lParam);
+}
+
+LRESULT Win32SettingsDialogView::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT client{};
+        ::GetClientRect(hwnd_, &client);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client,
+                   solidBrush(model_ ? model_->background : kBarColour));
+        return 1;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN: {
+        const std::size_t index = indexOf(reinterpret_cast<HWND>(lParam));
+        if (!model_ || index >= dlg::kCount) {
+            break;
+        }
+        const DialogControl& c = model_->controls[index];
+        auto* dc = reinterpret_cast<HDC>(wParam);
+        ::SetTextColor(dc, colourRef(c.fore));
+        if (c.kind == DialogControlKind::Button) {
+            break; // the button's face is the system's
+        }
+        // A transparent label shows the dialog's colour behind its text.
+        const Colour back = c.transparent ? model_->background : c.back;
+        ::SetBkColor(dc, colourRef(back));
+        return reinterpret_cast<LRESULT>(solidBrush(back));
+    }
+    case WM_SETCURSOR: {
+        const std::size_t index = indexOf(reinterpret_cast<HWND>(wParam));
+        if (model_ && index < dlg::kCount && model_->controls[index].handPointer) {
+            ::SetCursor(handPointer(pictureScale(scale_)));
+            return TRUE;
+        }
+    } break;
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        if (id == IDCANCEL) {
+            // Escape closes the dialog as its close box does.
+            ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        const std::size_t index = indexOf(reinterpret_cast<HWND>(lParam));
+        if (!model_ || !events_ || index >= dlg::kCount) {
+            break;
+        }
+        SettingsDialogEvents* events = events_;
+        switch (model_->controls[index].kind) {
+        case DialogControlKind::CheckBox:
+            if (code == BN_CLICKED) {
+                events->checkClicked(index);
+            }
+            return 0;
+        case DialogControlKind::Button:
+            if (code == BN_CLICKED) {
+                events->buttonClicked(index); // the view may be gone after this
+            }
+            return 0;
+        case DialogControlKind::Label:
+            if (code == STN_CLICKED) {
+                events->labelClicked(index);
+            }
+            return 0;
+        case DialogControlKind::TextBox:
+            if (code == EN_CHANGE && !updating_) {
+                events->textEdited(index, programText(windowText(reinterpret_cast<HWND>(lParam))));
+            }
+            return 0;
+        }
+    } break;
+    case DM_GETDEFID:
+        // Enter in a text box presses OK, the dialog's one button.
+        for (std::size_t i = 0; model_ && i < dlg::kCount; ++i) {
+            if (model_->controls[i].kind == DialogControlKind::Button) {
+                return MAKELRESULT(kFirstControlId + i, DC_HASDEFID);
+            }
+        }
+        return 0;
+    case WM_CLOSE:
+        ::ShowWindow(hwnd_, SW_HIDE);
+        if (openDialogWindow == hwnd_) {
+            openDialogWindow = nullptr;
+        }
+        if (SettingsDialogEvents* events = events_) {
+            events->closedByUser(); // the view goes now, this window with it
+        }
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32SettingsDialogView::textBoxProc(HWND hwnd, UINT message, WPARAM wParam,
+                                                      LPARAM lParam, UINT_PTR /*id*/,
+                                                      DWORD_PTR view) {
+    auto* self = reinterpret_cast<Win32SettingsDialogView*>(view);
+    const std::size_t index = self->indexOf(hwnd);
+    if (index >= dlg::kCount) {
+        return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+    return self->textBoxMessage(hwnd, index, message, wParam, lParam);
+}
+
+LRESULT Win32SettingsDialogView::textBoxMessage(HWND box, std::size_t index, UINT message,
+                                                WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CHAR: {
+        // Every typed character, control characters too (Backspace 8, Ctrl+V 22), passes the
+        // program's key filter first; 0 discards it.
+        if (!events_) {
+            return 0;
+        }
+        const std::int16_t typed = keyAsciiOf(static_cast<wchar_t>(wParam));
+        std::int16_t code = typed;
+        events_->keyPress(index, code);
+        if (code == 0) {
+            return 0;
+        }
+        const WPARAM character = code == typed ? wParam : characterOf(code);
+        return ::DefSubclassProc(box, message, character, lParam);
+    }
+    case WM_PASTE: {
+        // Ctrl+V, Shift+Insert and the context menu's Paste: the whole paste or nothing.
+        if (!events_ || (::GetWindowLongPtrW(box, GWL_STYLE) & ES_READONLY)) {
+            return 0;
+        }
+        if (!events_->acceptPaste(index, programText(clipboardText(hwnd_)))) {
+            return 0;
+        }
+        break;
+    }
+    case WM_IME_CHAR:
+        // A character an input method composed passes the same filter.
+        return textBoxMessage(box, index, WM_CHAR, wParam, lParam);
+    default:
+        break;
+    }
+    return ::DefSubclassProc(box, message, wParam, lParam);
+}
+
+std::unique_ptr<SettingsDialogView>
+Win32SettingsDialogFactory::createSettingsDialog(const SettingsDialogModel& model,
+                                                 SettingsDialogEvents& events) {
+    return std::make_unique<Win32SettingsDialogView>(model, events, bar_);
+}
+
+} // namespace ticker
