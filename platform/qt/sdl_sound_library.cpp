@@ -1,13 +1,12 @@
 #include "platform/qt/sdl_sound_library.h"
 
 #include "platform/product.h"
+#include "platform/sound_file.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <dlfcn.h>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <type_traits>
 
@@ -20,7 +19,6 @@ constexpr std::uint32_t kDefaultRate = 44100;
 /// shorter buffer runs dry on a busy machine and the sound breaks up.
 constexpr Uint16 kBufferFrames = 4096;
 /// Files and decoded clips beyond these sizes are refused rather than held in memory.
-constexpr std::uintmax_t kMaxFileBytes = 64 * 1024 * 1024;
 constexpr std::uint64_t kMaxSampleBytes = 256 * 1024 * 1024;
 /// How long the device stays open after a clip's last sample was queued to play.
 constexpr std::chrono::milliseconds kCloseAfterClip{1500};
@@ -101,36 +99,18 @@ const SdlFunctions& sdl() {
 /// one is read into `bytes` first.
 std::int32_t openFileRange(const std::string& path, std::uint64_t offset, std::uint64_t length,
                            std::string& bytes, SDL_RWops*& source) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        return sound_error::FileOpen;
+    SoundFilePart part;
+    if (const std::int32_t code = soundFilePart(path, offset, length, part);
+        code != sound_error::Ok) {
+        return code;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        return sound_error::FileOpen;
-    }
-    if (offset > size) {
-        return sound_error::FileFormat;
-    }
-    const std::uint64_t available = size - offset;
-    const std::uint64_t wanted = (length == 0 || length > available) ? available : length;
-    if (wanted > kMaxFileBytes) {
-        return sound_error::Memory;
-    }
-    if (wanted == 0) {
-        return sound_error::FileFormat;
-    }
-    if (offset == 0 && wanted == size) {
+    if (part.whole) {
         source = sdl().RWFromFile(path.c_str(), "rb");
         return source ? sound_error::Ok : sound_error::FileOpen;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !in.seekg(static_cast<std::streamoff>(offset))) {
-        return sound_error::FileOpen;
-    }
-    bytes.resize(static_cast<std::size_t>(wanted));
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(wanted))) {
-        return sound_error::FileOpen;
+    if (const std::int32_t code = readSoundFileRange(path, offset, part.bytes, bytes);
+        code != sound_error::Ok) {
+        return code;
     }
     source = sdl().RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     return source ? sound_error::Ok : sound_error::Memory;

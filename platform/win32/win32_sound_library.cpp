@@ -1,11 +1,9 @@
 #include "platform/win32/win32_sound_library.h"
 
-#include "platform/native_path.h"
+#include "platform/sound_file.h"
 #include "platform/win32/win32_message_window.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace ticker {
 
@@ -15,8 +13,6 @@ constexpr std::uint32_t kDefaultRate = 44100;
 constexpr std::uint32_t kHighestRate = 384000;
 /// Silence played before a clip, on the freshly opened output, and after it.
 constexpr std::uint32_t kSilenceMilliseconds = 250;
-/// Files beyond this size are refused rather than held in memory.
-constexpr std::uintmax_t kMaxFileBytes = 64 * 1024 * 1024;
 constexpr WORD kExtensible = 0xFFFE;
 /// KSDATAFORMAT_SUBTYPE_PCM: 00000001-0000-0010-8000-00aa00389b71, as its bytes lie.
 constexpr std::uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
@@ -33,32 +29,12 @@ std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int size) {
 /// Reads `length` bytes (0: to the end) from `offset` of the file at `path`.
 std::int32_t readFileRange(const std::string& path, std::uint64_t offset, std::uint64_t length,
                            std::string& bytes) {
-    const std::filesystem::path file = nativePath(path);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        return sound_error::FileOpen;
+    SoundFilePart part;
+    if (const std::int32_t code = soundFilePart(path, offset, length, part);
+        code != sound_error::Ok) {
+        return code;
     }
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        return sound_error::FileOpen;
-    }
-    if (offset > size) {
-        return sound_error::FileFormat;
-    }
-    const std::uint64_t available = size - offset;
-    const std::uint64_t wanted = (length == 0 || length > available) ? available : length;
-    if (wanted > kMaxFileBytes) {
-        return sound_error::Memory;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in || !in.seekg(static_cast<std::streamoff>(offset))) {
-        return sound_error::FileOpen;
-    }
-    bytes.resize(static_cast<std::size_t>(wanted));
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(wanted))) {
-        return sound_error::FileOpen;
-    }
-    return sound_error::Ok;
+    return readSoundFileRange(path, offset, part.bytes, bytes);
 }
 
 WAVEFORMATEX outputFormat(std::uint32_t rate) {
