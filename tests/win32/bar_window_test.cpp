@@ -75,6 +75,39 @@ bool isAbove(HWND upper, HWND lower) {
     return false;
 }
 
+/// An ordinary top-level window of the test's own, with a frame and a title bar, shown and
+/// active.
+class OrdinaryWindow {
+  public:
+    explicit OrdinaryWindow(const Box& place) {
+        static const ATOM windowClass = [] {
+            WNDCLASSEXW c{};
+            c.cbSize = sizeof c;
+            c.lpfnWndProc = &::DefWindowProcW;
+            c.hInstance = ::GetModuleHandleW(nullptr);
+            c.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+            c.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+            c.lpszClassName = L"BarWindowTestOrdinaryWindow";
+            return ::RegisterClassExW(&c);
+        }();
+        hwnd = ::CreateWindowExW(0, MAKEINTATOM(windowClass), L"An ordinary window",
+                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE, place[0], place[1],
+                                 place[2] - place[0], place[3] - place[1], nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+    }
+    ~OrdinaryWindow() { ::DestroyWindow(hwnd); }
+    OrdinaryWindow(const OrdinaryWindow&) = delete;
+    OrdinaryWindow& operator=(const OrdinaryWindow&) = delete;
+
+    /// Brought to the front as the user's click would.
+    void raise() const {
+        ::SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ::SetForegroundWindow(hwnd);
+    }
+
+    HWND hwnd = nullptr;
+};
+
 /// A bitmap's pixels, row by row from the top, each 0xAARRGGBB.
 struct Pixels {
     int width = 0;
@@ -360,6 +393,29 @@ TEST_F(Win32BarWindowTest, TheCaptionIsTheTitleTheSystemListsTheWindowUnder) {
         EXPECT_EQ(std::wstring(title), c.title);
         EXPECT_EQ(bar.caption(), c.caption);
     }
+}
+
+TEST_F(Win32BarWindowTest, TopMostLiftsTheBarAboveOrdinaryWindowsAndBackAmongThemInPlace) {
+    bar.show();
+    const Box place = windowBox(bar.hwnd());
+    const OrdinaryWindow other(box(50, 450, 600, 200)); // over the bar, and the active window
+    ASSERT_TRUE(pumpUntil([&] { return isAbove(other.hwnd, bar.hwnd()); }));
+
+    bar.setTopMost(true);
+    EXPECT_TRUE(exStyle(bar.hwnd()) & WS_EX_TOPMOST);
+    EXPECT_TRUE(isAbove(bar.hwnd(), other.hwnd));
+    EXPECT_EQ(::GetForegroundWindow(), other.hwnd) << "the user's window keeps the keyboard";
+    other.raise();
+    EXPECT_TRUE(isAbove(bar.hwnd(), other.hwnd)) << "an ordinary window raised stays below";
+    EXPECT_EQ(windowBox(bar.hwnd()), place);
+    EXPECT_TRUE(::IsWindowVisible(bar.hwnd()));
+
+    bar.setTopMost(false);
+    EXPECT_FALSE(exStyle(bar.hwnd()) & WS_EX_TOPMOST);
+    other.raise();
+    EXPECT_TRUE(isAbove(other.hwnd, bar.hwnd())) << "an ordinary window raised covers it again";
+    EXPECT_EQ(windowBox(bar.hwnd()), place);
+    EXPECT_TRUE(::IsWindowVisible(bar.hwnd()));
 }
 
 TEST_F(Win32BarWindowTest, TheSystemAskingTheWindowToCloseAsksTheProgramAndLeavesItOpen) {
