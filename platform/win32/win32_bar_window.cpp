@@ -222,6 +222,10 @@ void Win32BarWindow::setWindowState(WindowState state) {
         if (::IsIconic(hwnd_) || ::IsZoomed(hwnd_)) {
             ::ShowWindow(hwnd_, SW_RESTORE);
         }
+        // A window minimised from maximised is restored to maximised: once more to normal.
+        if (::IsZoomed(hwnd_)) {
+            ::ShowWindow(hwnd_, SW_RESTORE);
+        }
         break;
     }
 }

@@ -418,6 +418,43 @@ TEST_F(Win32BarWindowTest, TopMostLiftsTheBarAboveOrdinaryWindowsAndBackAmongThe
     EXPECT_TRUE(::IsWindowVisible(bar.hwnd()));
 }
 
+TEST_F(Win32BarWindowTest, StateChangesAndTopMostKeepThePlace) {
+    bar.show();
+    const Box place = windowBox(bar.hwnd());
+    using enum WindowState;
+    struct Case {
+        const char* what;
+        std::vector<WindowState> states; ///< set one after the other, then Normal
+    };
+    const Case cases[] = {
+        {"minimised", {Minimised}},
+        {"maximised", {Maximised}},
+        {"maximised, then minimised", {Maximised, Minimised}},
+        {"minimised, then maximised", {Minimised, Maximised}},
+    };
+    for (const Case& c : cases) {
+        for (const WindowState state : c.states) {
+            bar.setWindowState(state);
+            EXPECT_EQ(bar.windowState(), state) << c.what;
+        }
+        bar.setWindowState(Normal);
+        EXPECT_EQ(bar.windowState(), Normal) << c.what;
+        EXPECT_TRUE(::IsWindowVisible(bar.hwnd())) << c.what;
+        EXPECT_EQ(windowBox(bar.hwnd()), place) << c.what;
+    }
+
+    // The program joins or leaves the always-on-top group also while the bar is minimised.
+    bar.setWindowState(Minimised);
+    for (const bool on : {true, false, true}) {
+        bar.setTopMost(on);
+        EXPECT_EQ(bar.windowState(), Minimised) << on;
+        EXPECT_EQ((exStyle(bar.hwnd()) & WS_EX_TOPMOST) != 0, on);
+    }
+    bar.setWindowState(Normal);
+    EXPECT_TRUE(exStyle(bar.hwnd()) & WS_EX_TOPMOST);
+    EXPECT_EQ(windowBox(bar.hwnd()), place);
+}
+
 TEST_F(Win32BarWindowTest, TheSystemAskingTheWindowToCloseAsksTheProgramAndLeavesItOpen) {
     bar.show();
     struct Case {
