@@ -84,11 +84,14 @@ Win32BarWindow::Win32BarWindow() : GatedCaller(win32RunSoon()), scale_(displaySc
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
-    // The bar is seldom the active window; its tool-tips show all the same.
+    // The bar is seldom the active window; its tool-tips show all the same. The control has
+    // no owner: Wine puts a window that owns an always-on-top pop-up right below that pop-up,
+    // outside the always-on-top group, and the bar could never join the group. The tool's
+    // notifications go to the tool's window, the bar, all the same.
     toolTip_ =
         ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                           WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, module, nullptr);
+                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, module, nullptr);
     if (toolTip_) {
         TOOLINFOW tool{};
         tool.cbSize = TTTOOLINFOW_V2_SIZE;
@@ -217,6 +220,10 @@ void Win32BarWindow::setWindowState(WindowState state) {
         break;
     case WindowState::Normal:
         if (::IsIconic(hwnd_) || ::IsZoomed(hwnd_)) {
+            ::ShowWindow(hwnd_, SW_RESTORE);
+        }
+        // A window minimised from maximised is restored to maximised: once more to normal.
+        if (::IsZoomed(hwnd_)) {
             ::ShowWindow(hwnd_, SW_RESTORE);
         }
         break;

@@ -54,7 +54,8 @@ class Win32BarWindow final : public BarWindow, public Win32WindowHandle, private
     void move(std::int32_t left, std::int32_t top, std::int32_t width,
               std::int32_t height) override;
     WindowState windowState() const override;
-    /// Minimised minimises; normal restores a minimised or maximised window.
+    /// Minimised minimises; normal restores a minimised or maximised window to its place and
+    /// size, also one that was maximised before it was minimised.
     void setWindowState(WindowState state) override;
     std::string caption() const override;
     void setCaption(const std::string& caption) override;

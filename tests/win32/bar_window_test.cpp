@@ -1,0 +1,758 @@
+#include "platform/win32/win32_bar_window.h"
+
+#include "platform/handler_gate.h"
+#include "platform/win32/win32_pictures.h"
+#include "platform/win32/win32_text_measurer.h"
+#include "tests/win32/win32_test_support.h"
+#include "window/bar_model.h"
+
+#include <commctrl.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ticker {
+namespace {
+
+using test::pumpUntil;
+using test::Yardstick;
+
+constexpr std::int32_t kTwips = kTwipsPerPixel;
+
+/// Records the bar's close requests; its mouse and key events are not looked at here.
+class RecordingEvents : public BarEvents {
+  public:
+    std::vector<std::string> calls;
+
+    void mouseDown(double, double, std::int16_t, std::int16_t) override {}
+    void mouseUp(double, double, std::int16_t, std::int16_t) override {}
+    void mouseMove(double, double, std::int16_t, std::int16_t) override {}
+    void keyUp(std::int16_t, std::int16_t) override {}
+    void systemClose() override { calls.push_back("close"); }
+};
+
+/// A rectangle as left, top, right and bottom.
+using Box = std::array<LONG, 4>;
+
+Box box(LONG left, LONG top, LONG width, LONG height) {
+    return {left, top, left + width, top + height};
+}
+
+Box boxOf(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+/// The window's rectangle on screen.
+Box windowBox(HWND hwnd) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    return boxOf(r);
+}
+
+/// What the window says of its place and size, in twips: left, top, width, height.
+std::array<std::int32_t, 4> twipsOf(const BarWindow& bar) {
+    return {bar.left(), bar.top(), bar.width(), bar.height()};
+}
+
+LONG_PTR exStyle(HWND hwnd) {
+    return ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+}
+
+/// Whether `upper` lies above `lower` among the desktop's windows.
+bool isAbove(HWND upper, HWND lower) {
+    for (HWND h = ::GetWindow(upper, GW_HWNDNEXT); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        if (h == lower) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// An ordinary top-level window of the test's own, with a frame and a title bar, shown and
+/// active.
+class OrdinaryWindow {
+  public:
+    explicit OrdinaryWindow(const Box& place) {
+        static const ATOM windowClass = [] {
+            WNDCLASSEXW c{};
+            c.cbSize = sizeof c;
+            c.lpfnWndProc = &::DefWindowProcW;
+            c.hInstance = ::GetModuleHandleW(nullptr);
+            c.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+            c.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+            c.lpszClassName = L"BarWindowTestOrdinaryWindow";
+            return ::RegisterClassExW(&c);
+        }();
+        hwnd = ::CreateWindowExW(0, MAKEINTATOM(windowClass), L"An ordinary window",
+                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE, place[0], place[1],
+                                 place[2] - place[0], place[3] - place[1], nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+    }
+    ~OrdinaryWindow() { ::DestroyWindow(hwnd); }
+    OrdinaryWindow(const OrdinaryWindow&) = delete;
+    OrdinaryWindow& operator=(const OrdinaryWindow&) = delete;
+
+    /// Brought to the front as the user's click would.
+    void raise() const {
+        ::SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ::SetForegroundWindow(hwnd);
+    }
+
+    HWND hwnd = nullptr;
+};
+
+/// A bitmap's pixels, row by row from the top, each 0xAARRGGBB.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+
+    Colour at(int x, int y) const {
+        const std::uint32_t p = argb[static_cast<std::size_t>(y) * width + x];
+        return rgb(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                   static_cast<std::uint8_t>(p));
+    }
+};
+
+/// Where two pictures differ first, as text; empty when they are the same.
+std::string firstDifference(const Pixels& a, const Pixels& b) {
+    std::ostringstream out;
+    if (a.width != b.width || a.height != b.height) {
+        out << a.width << "x" << a.height << " against " << b.width << "x" << b.height;
+        return out.str();
+    }
+    for (std::size_t i = 0; i < a.argb.size(); ++i) {
+        if (a.argb[i] != b.argb[i]) {
+            out << std::hex << "at (" << std::dec << i % a.width << "," << i / a.width << ") "
+                << std::hex << a.argb[i] << " against " << b.argb[i];
+            return out.str();
+        }
+    }
+    return {};
+}
+
+Pixels pixelsOf(HBITMAP bitmap) {
+    BITMAP info{};
+    if (!bitmap || !::GetObjectW(bitmap, sizeof info, &info)) {
+        return {};
+    }
+    Pixels pixels{static_cast<int>(info.bmWidth), static_cast<int>(info.bmHeight), {}};
+    pixels.argb.resize(static_cast<std::size_t>(pixels.width) * pixels.height);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = pixels.width;
+    format.bmiHeader.biHeight = -pixels.height; // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    HDC screen = ::GetDC(nullptr);
+    ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(pixels.height), pixels.argb.data(), &format,
+                DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+/// What the window shows on screen now: its client area copied from its device context.
+Pixels onScreen(HWND hwnd) {
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    HDC window = ::GetDC(hwnd);
+    HDC copy = ::CreateCompatibleDC(window);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(window, client.right, client.bottom);
+    HGDIOBJ old = ::SelectObject(copy, bitmap);
+    ::BitBlt(copy, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+    ::SelectObject(copy, old);
+    ::DeleteDC(copy);
+    ::ReleaseDC(hwnd, window);
+    Pixels pixels = pixelsOf(bitmap);
+    ::DeleteObject(bitmap);
+    // The screen has no alpha to speak of.
+    for (std::uint32_t& p : pixels.argb) {
+        p &= 0xFFFFFF;
+    }
+    return pixels;
+}
+
+/// The picture of one of the executable's bitmap resources.
+Pixels resourcePicture(const wchar_t* name) {
+    auto* bitmap = static_cast<HBITMAP>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    Pixels pixels = pixelsOf(bitmap);
+    ::DeleteObject(bitmap);
+    return pixels;
+}
+
+/// An icon's colour picture.
+Pixels iconPicture(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !::GetIconInfo(icon, &info)) {
+        return {};
+    }
+    Pixels pixels = pixelsOf(info.hbmColor);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    return pixels;
+}
+
+/// The tool-tip control of this thread that has the bar window's tool (the element under the
+/// mouse, tool 1).
+HWND toolTipOf(HWND bar) {
+    struct Search {
+        HWND bar;
+        HWND found;
+    } search{bar, nullptr};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            wchar_t name[64] = {};
+            ::GetClassNameW(hwnd, name, 64);
+            TOOLINFOW tool{};
+            tool.cbSize = TTTOOLINFOW_V2_SIZE;
+            tool.hwnd = s->bar;
+            tool.uId = 1;
+            if (std::wstring(name) == TOOLTIPS_CLASSW &&
+                ::SendMessageW(hwnd, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+class Win32BarWindowTest : public ::testing::Test {
+  protected:
+    Win32BarWindowTest() {
+        bar.attach(model, events);
+        bar.move(100 * kTwips, 500 * kTwips, 400 * kTwips, kBarInnerHeight * kTwips);
+    }
+
+    void SetUp() override {
+        // The cases are in pixels of 96 dots per inch, the screen's under Wine as it comes.
+        if (displayScale() != 1.0) {
+            GTEST_SKIP() << "the screen is not at 96 dots per inch";
+        }
+    }
+
+    bool paintedUpToDate() const {
+        ::UpdateWindow(bar.hwnd());
+        return bar.paintedRevision() == model.revision();
+    }
+
+    /// What the bar shows once it has painted the model as it is now.
+    Pixels painted() {
+        EXPECT_TRUE(pumpUntil([&] { return paintedUpToDate(); }));
+        return onScreen(bar.hwnd());
+    }
+
+    Win32TextMeasurer measurer;
+    BarModel model{measurer};
+    RecordingEvents events;
+    Win32BarWindow bar;
+};
+
+TEST_F(Win32BarWindowTest, GeometryIsInTwipsAndLandsOnWholePixels) {
+    struct Case {
+        const char* what;
+        std::array<std::int32_t, 4> asked; ///< twips
+        Box onScreen;                      ///< pixels
+        std::array<std::int32_t, 4> said;  ///< twips
+    };
+    const Case cases[] = {
+        {"whole pixels",
+         {1500, 7500, 6000, 1005},
+         box(100, 500, 400, 67),
+         {1500, 7500, 6000, 1005}},
+        {"to the nearest pixel",
+         {1507, 7492, 975, 1013},
+         box(100, 499, 65, 68),
+         {1500, 7485, 975, 1020}},
+        {"to the nearest pixel, near the corner",
+         {22, 23, 6007, 1012},
+         box(1, 2, 400, 67),
+         {15, 30, 6000, 1005}},
+        {"partly left of the screen",
+         {-1507, 7500, 6000, 1005},
+         box(-100, 500, 400, 67),
+         {-1500, 7500, 6000, 1005}},
+        {"the screen's whole width at its bottom",
+         {0, 957 * kTwips, 1280 * kTwips, 1005},
+         box(0, 957, 1280, 67),
+         {0, 957 * kTwips, 1280 * kTwips, 1005}},
+        {"less than half a pixel wide and high",
+         {1500, 7500, 7, 0},
+         box(100, 500, 1, 1),
+         {1500, 7500, 15, 15}},
+        {"a size below nothing",
+         {1500, 7500, -300, -15},
+         box(100, 500, 1, 1),
+         {1500, 7500, 15, 15}},
+    };
+    for (const bool shown : {false, true}) {
+        if (shown) {
+            bar.show();
+        }
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (shown ? ", shown" : ", hidden");
+            bar.move(c.asked[0], c.asked[1], c.asked[2], c.asked[3]);
+            EXPECT_EQ(windowBox(bar.hwnd()), c.onScreen) << what;
+            EXPECT_EQ(twipsOf(bar), c.said) << what;
+            RECT client{};
+            ::GetClientRect(bar.hwnd(), &client);
+            EXPECT_EQ(boxOf(client),
+                      box(0, 0, c.onScreen[2] - c.onScreen[0], c.onScreen[3] - c.onScreen[1]))
+                << what << ": no frame, the bar is all client area";
+        }
+    }
+}
+
+TEST_F(Win32BarWindowTest, AMinimisedWindowKeepsItsPlaceAndSizeForWhenItIsRestored) {
+    bar.show();
+    bar.setWindowState(WindowState::Minimised);
+    ASSERT_TRUE(::IsIconic(bar.hwnd()));
+    EXPECT_EQ(twipsOf(bar), (std::array<std::int32_t, 4>{1500, 7500, 6000, 1005}))
+        << "where it will be restored, not where the system keeps it meanwhile";
+
+    bar.move(3007, 9000, 4500, 5);
+    EXPECT_TRUE(::IsIconic(bar.hwnd())) << "moving does not restore it";
+    EXPECT_EQ(twipsOf(bar), (std::array<std::int32_t, 4>{3000, 9000, 4500, 15}));
+
+    bar.setWindowState(WindowState::Normal);
+    EXPECT_EQ(windowBox(bar.hwnd()), box(200, 600, 300, 1));
+    EXPECT_EQ(twipsOf(bar), (std::array<std::int32_t, 4>{3000, 9000, 4500, 15}));
+}
+
+TEST_F(Win32BarWindowTest, AHiddenFramelessPopUpWithTheProgramsTitleIconAndTaskbarButton) {
+    const HWND hwnd = bar.hwnd();
+    const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME), 0) << "no frame";
+    EXPECT_FALSE(style & WS_VISIBLE) << "hidden until shown";
+    EXPECT_FALSE(exStyle(hwnd) & (WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME))
+        << "no edge";
+    EXPECT_TRUE(exStyle(hwnd) & WS_EX_APPWINDOW) << "a taskbar button restores it when minimised";
+    EXPECT_FALSE(exStyle(hwnd) & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(exStyle(hwnd) & WS_EX_TOPMOST) << "only once the program asks";
+    EXPECT_EQ(::GetParent(hwnd), nullptr);
+
+    EXPECT_EQ(bar.caption(), "Vornic Desktop Ticker");
+    wchar_t title[64] = {};
+    ::GetWindowTextW(hwnd, title, 64);
+    EXPECT_EQ(std::wstring(title), L"Vornic Desktop Ticker");
+
+    // The icon the taskbar and the task switcher show: the window's own, else its class's;
+    // the program's at the sizes the system asks for.
+    struct Icon {
+        WPARAM which;
+        int classIndex;
+        int size;
+    };
+    for (const Icon& i : {Icon{ICON_BIG, GCLP_HICON, ::GetSystemMetrics(SM_CXICON)},
+                          Icon{ICON_SMALL, GCLP_HICONSM, ::GetSystemMetrics(SM_CXSMICON)}}) {
+        auto icon = reinterpret_cast<HICON>(::SendMessageW(hwnd, WM_GETICON, i.which, 0));
+        if (!icon) {
+            icon = reinterpret_cast<HICON>(::GetClassLongPtrW(hwnd, i.classIndex));
+        }
+        ASSERT_NE(icon, nullptr) << i.size;
+        auto* programs = static_cast<HICON>(::LoadImageW(
+            ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, i.size, i.size, 0));
+        ASSERT_NE(programs, nullptr) << "the test executable has the program's icon";
+        const Pixels shown = iconPicture(icon);
+        EXPECT_EQ(shown.width, i.size);
+        EXPECT_EQ(firstDifference(shown, iconPicture(programs)), "")
+            << "the program's icon at " << i.size;
+        ::DestroyIcon(programs);
+    }
+}
+
+TEST_F(Win32BarWindowTest, TheCaptionIsTheTitleTheSystemListsTheWindowUnder) {
+    struct Case {
+        const char* caption;
+        const wchar_t* title;
+    };
+    const Case cases[] = {
+        {"Vornic News: Top Story: Caf\xc3\xa9 & more", L"Vornic News: Top Story: Caf\u00e9 & more"},
+        {"\xd0\x9d\xd0\xbe\xd0\xb2\xd0\xbe\xd1\x81\xd1\x82\xd0\xb8 \xe2\x80\x94 \xe6\x96\xb0\xe8"
+         "\x81\x9e",
+         L"\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u2014 \u65b0\u805e"},
+        {"", L""},
+    };
+    for (const Case& c : cases) {
+        bar.setCaption(c.caption);
+        wchar_t title[128] = {};
+        ::GetWindowTextW(bar.hwnd(), title, 128);
+        EXPECT_EQ(std::wstring(title), c.title);
+        EXPECT_EQ(bar.caption(), c.caption);
+    }
+}
+
+TEST_F(Win32BarWindowTest, TopMostLiftsTheBarAboveOrdinaryWindowsAndBackAmongThemInPlace) {
+    bar.show();
+    const Box place = windowBox(bar.hwnd());
+    const OrdinaryWindow other(box(50, 450, 600, 200)); // over the bar, and the active window
+    ASSERT_TRUE(pumpUntil([&] { return isAbove(other.hwnd, bar.hwnd()); }));
+
+    bar.setTopMost(true);
+    EXPECT_TRUE(exStyle(bar.hwnd()) & WS_EX_TOPMOST);
+    EXPECT_TRUE(isAbove(bar.hwnd(), other.hwnd));
+    EXPECT_EQ(::GetForegroundWindow(), other.hwnd) << "the user's window keeps the keyboard";
+    other.raise();
+    EXPECT_TRUE(isAbove(bar.hwnd(), other.hwnd)) << "an ordinary window raised stays below";
+    EXPECT_EQ(windowBox(bar.hwnd()), place);
+    EXPECT_TRUE(::IsWindowVisible(bar.hwnd()));
+
+    bar.setTopMost(false);
+    EXPECT_FALSE(exStyle(bar.hwnd()) & WS_EX_TOPMOST);
+    other.raise();
+    EXPECT_TRUE(isAbove(other.hwnd, bar.hwnd())) << "an ordinary window raised covers it again";
+    EXPECT_EQ(windowBox(bar.hwnd()), place);
+    EXPECT_TRUE(::IsWindowVisible(bar.hwnd()));
+}
+
+TEST_F(Win32BarWindowTest, StateChangesAndTopMostKeepThePlace) {
+    bar.show();
+    const Box place = windowBox(bar.hwnd());
+    using enum WindowState;
+    struct Case {
+        const char* what;
+        std::vector<WindowState> states; ///< set one after the other, then Normal
+    };
+    const Case cases[] = {
+        {"minimised", {Minimised}},
+        {"maximised", {Maximised}},
+        {"maximised, then minimised", {Maximised, Minimised}},
+        {"minimised, then maximised", {Minimised, Maximised}},
+    };
+    for (const Case& c : cases) {
+        for (const WindowState state : c.states) {
+            bar.setWindowState(state);
+            EXPECT_EQ(bar.windowState(), state) << c.what;
+        }
+        bar.setWindowState(Normal);
+        EXPECT_EQ(bar.windowState(), Normal) << c.what;
+        EXPECT_TRUE(::IsWindowVisible(bar.hwnd())) << c.what;
+        EXPECT_EQ(windowBox(bar.hwnd()), place) << c.what;
+    }
+
+    // The program joins or leaves the always-on-top group also while the bar is minimised.
+    bar.setWindowState(Minimised);
+    for (const bool on : {true, false, true}) {
+        bar.setTopMost(on);
+        EXPECT_EQ(bar.windowState(), Minimised) << on;
+        EXPECT_EQ((exStyle(bar.hwnd()) & WS_EX_TOPMOST) != 0, on);
+    }
+    bar.setWindowState(Normal);
+    EXPECT_TRUE(exStyle(bar.hwnd()) & WS_EX_TOPMOST);
+    EXPECT_EQ(windowBox(bar.hwnd()), place);
+}
+
+TEST_F(Win32BarWindowTest, TheSystemAskingTheWindowToCloseAsksTheProgramAndLeavesItOpen) {
+    bar.show();
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"a close request", WM_CLOSE, 0, true},
+        {"the system menu's Close (Alt+F4, the taskbar)", WM_SYSCOMMAND, SC_CLOSE, true},
+        {"the session ends", WM_ENDSESSION, TRUE, true},
+        {"the session goes on after all", WM_ENDSESSION, FALSE, false},
+        {"may the session end", WM_QUERYENDSESSION, 0, false},
+    };
+    for (const Case& c : cases) {
+        events.calls.clear();
+        const LRESULT result = ::SendMessageW(bar.hwnd(), c.message, c.wParam, 0);
+        EXPECT_EQ(events.calls,
+                  c.asks ? std::vector<std::string>{"close"} : std::vector<std::string>{})
+            << c.what;
+        EXPECT_TRUE(::IsWindow(bar.hwnd()) && ::IsWindowVisible(bar.hwnd())) << c.what;
+        if (c.message == WM_QUERYENDSESSION) {
+            EXPECT_EQ(result, TRUE) << "the bar never holds the session up";
+        }
+    }
+
+    // One that comes while a handler runs is told once that handler is over.
+    events.calls.clear();
+    Yardstick yardstick(10);
+    {
+        const HandlerGate::Hold handlerRuns;
+        ::PostMessageW(bar.hwnd(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(yardstick.waitTicks(3));
+        EXPECT_TRUE(events.calls.empty());
+    }
+    EXPECT_TRUE(pumpUntil([&] { return !events.calls.empty(); }));
+    ASSERT_TRUE(yardstick.waitTicks(3));
+    EXPECT_EQ(events.calls, std::vector<std::string>{"close"});
+    EXPECT_TRUE(::IsWindowVisible(bar.hwnd()));
+}
+
+TEST_F(Win32BarWindowTest, ToolTipAndPointerFollowTheElementUnderTheMouse) {
+    using enum ElementId;
+    model.setCaption(lblHeadline, "HEADLINE");
+    model.setToolTip(lblHeadline, "Click for Full Story");
+    model.setPointer(lblHeadline, ElementPointer::Hand);
+    model.setLeft(lblHeadline, 200);
+    model.setCaption(lblDescription, "Description");
+    model.setLeft(lblDescription, 200);
+    model.setTop(lblDescription, 48);
+    bar.modelChanged();
+    bar.setMousePointer(MousePointer::SizeAll);
+
+    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR sizeAll = ::LoadCursorW(nullptr, IDC_SIZEALL);
+    struct Case {
+        double x;
+        double y;
+        const char* toolTip;
+        HCURSOR pointer; ///< null: the program's hand
+    };
+    const Case cases[] = {
+        {5, 5, "Collapse", nullptr},
+        {20, 5, "Minimise", nullptr},
+        {35, 5, "Close", nullptr},
+        {50, 20, "Settings...", nullptr},
+        {30, 55, "Visit the Vornic Website...", nullptr},
+        {205, 10, "Click for Full Story", nullptr},
+        {205, 52, "", arrow},   // a label with the default pointer
+        {100, 20, "", sizeAll}, // a filled rectangle: the surface
+        {390, 30, "", sizeAll}, // the bare surface
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bar.toolTipAt(c.x, c.y), c.toolTip) << c.x << "," << c.y;
+        const HCURSOR cursor = bar.cursorAt(c.x, c.y);
+        if (c.pointer) {
+            EXPECT_EQ(cursor, c.pointer) << c.x << "," << c.y;
+            continue;
+        }
+        // The program's pointing hand, its hot spot on the fingertip.
+        ICONINFO hand{};
+        ASSERT_TRUE(::GetIconInfo(cursor, &hand)) << c.x << "," << c.y;
+        EXPECT_FALSE(hand.fIcon);
+        EXPECT_EQ(hand.xHotspot, 5u) << c.x << "," << c.y;
+        EXPECT_EQ(hand.yHotspot, 0u) << c.x << "," << c.y;
+        ::DeleteObject(hand.hbmColor);
+        ::DeleteObject(hand.hbmMask);
+    }
+    bar.setMousePointer(MousePointer::Default);
+    EXPECT_EQ(bar.cursorAt(390, 30), arrow);
+}
+
+TEST_F(Win32BarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) {
+    using enum ElementId;
+    model.setCaption(lblHeadline, "HEADLINE");
+    model.setToolTip(lblHeadline, "Click for Full Story");
+    model.setPointer(lblHeadline, ElementPointer::Hand);
+    model.setLeft(lblHeadline, 200);
+    model.setTop(lblHeadline, 5);
+    bar.modelChanged();
+    // The real mouse goes over the bar: a place apart from where the other tests put their
+    // windows, as they may run at the same time on this screen.
+    const POINT origin{760, 40};
+    bar.move(origin.x * kTwips, origin.y * kTwips, 400 * kTwips, kBarInnerHeight * kTwips);
+    bar.setTopMost(true);
+    bar.show();
+    const HWND tip = toolTipOf(bar.hwnd());
+    ASSERT_NE(tip, nullptr);
+
+    /// The tool-tip control's tool: where it shows, and the text it is given for it.
+    const auto tool = [&] {
+        TOOLINFOW info{};
+        info.cbSize = TTTOOLINFOW_V2_SIZE;
+        info.hwnd = bar.hwnd();
+        info.uId = 1;
+        ::SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info));
+        NMTTDISPINFOW ask{};
+        ask.hdr.hwndFrom = tip;
+        ask.hdr.idFrom = 1;
+        ask.hdr.code = TTN_GETDISPINFOW;
+        ::SendMessageW(bar.hwnd(), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&ask));
+        return std::pair{boxOf(info.rect), std::wstring(ask.lpszText ? ask.lpszText : L"")};
+    };
+    const Element& headline = model[lblHeadline];
+    const Box headlineBox = box(200, 5, static_cast<LONG>(std::lround(200 + headline.width)) - 200,
+                                static_cast<LONG>(std::lround(5 + headline.height)) - 5);
+    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR sizeAll = ::LoadCursorW(nullptr, IDC_SIZEALL);
+    const HCURSOR hand = bar.cursorAt(50, 20);
+    ASSERT_NE(hand, arrow);
+
+    struct Case {
+        int x;
+        int y;
+        HCURSOR pointer;
+        Box toolPlace;
+        const wchar_t* toolTip;
+    };
+    const Case cases[] = {
+        {50, 20, hand, box(0, 0, 67, 45), L"Settings..."},
+        {205, 10, hand, headlineBox, L"Click for Full Story"},
+        {390, 60, arrow, Box{}, L""},
+        {30, 55, hand, box(0, 45, 65, 22), L"Visit the Vornic Website..."},
+    };
+    for (const Case& c : cases) {
+        ::SetCursorPos(origin.x + c.x, origin.y + c.y);
+        EXPECT_TRUE(pumpUntil([&] {
+            return tool() == std::pair{c.toolPlace, std::wstring(c.toolTip)};
+        })) << c.x
+            << "," << c.y;
+        EXPECT_TRUE(pumpUntil([&] { return ::GetCursor() == c.pointer; })) << c.x << "," << c.y;
+        // The tip itself shows while the mouse rests there, above the always-on-top bar: once
+        // the mouse has moved within the element, as a hand's mouse does.
+        ::SetCursorPos(origin.x + c.x + 1, origin.y + c.y);
+        const std::wstring text = c.toolTip;
+        EXPECT_TRUE(pumpUntil([&] {
+            wchar_t shown[64] = {};
+            ::GetWindowTextW(tip, shown, 64);
+            return ::IsWindowVisible(tip) == !text.empty() &&
+                   (text.empty() || (shown == text && isAbove(tip, bar.hwnd())));
+        })) << c.x
+            << "," << c.y;
+    }
+
+    // The program sets the surface's pointer as the mouse moves over it.
+    ::SetCursorPos(origin.x + 390, origin.y + 60);
+    ASSERT_TRUE(pumpUntil([&] { return ::GetCursor() == arrow; }));
+    bar.setMousePointer(MousePointer::SizeAll);
+    EXPECT_EQ(::GetCursor(), sizeAll);
+    bar.setMousePointer(MousePointer::Default);
+    EXPECT_EQ(::GetCursor(), arrow);
+}
+
+TEST_F(Win32BarWindowTest, PaintsTheModelBackToFront) {
+    using enum ElementId;
+    const Colour background = rgb(20, 56, 104);
+    const Colour band = rgb(200, 0, 0);
+    const Colour cover = rgb(0, 200, 0);
+    const Colour labelBack = rgb(0, 0, 200);
+    model.setBackground(background);
+    model.setWidth(shpHeadlineBack, 300); // x 65 to 365
+    model.setFill(shpHeadlineBack, band);
+    model.setFill(shpHeadline, cover); // x 65 to 181, drawn last
+    model.setCaption(lblHeadline, "HEADLINE");
+    model.setFont(lblHeadline, FontSpec{"D4 Urodovov", 18, false});
+    model.setLeft(lblHeadline, 150);
+    model.setTop(lblHeadline, 5);
+    model.setBack(lblHeadline, labelBack);
+    model.setFore(lblHeadline, kWhite);
+    const Element& label = model[lblHeadline];
+    ASSERT_GT(label.width, 60);
+    bar.modelChanged();
+    bar.setTopMost(true);
+    bar.show();
+
+    const Pixels image = painted();
+    ASSERT_EQ(image.width, 400);
+    ASSERT_EQ(image.height, 67);
+    EXPECT_EQ(image.at(390, 60), background) << "the window's background";
+    EXPECT_EQ(image.at(100, 20), cover) << "the cover lies over the label";
+    EXPECT_EQ(image.at(160, 10), cover);
+    const int labelRight = static_cast<int>(150 + label.width);
+    EXPECT_EQ(image.at(labelRight + 3, 20), band) << "the band beside the label";
+    EXPECT_EQ(image.at(185, 6), labelBack) << "the label's own background";
+    bool text = false;
+    for (int y = 5; y < 5 + static_cast<int>(label.height) && !text; ++y) {
+        for (int x = 182; x < labelRight && !text; ++x) {
+            text = image.at(x, y) == kWhite;
+        }
+    }
+    EXPECT_TRUE(text) << "the text in the label's fore colour";
+
+    const Pixels logo = resourcePicture(L"LOGO");
+    ASSERT_EQ(logo.width, 67);
+    EXPECT_EQ(image.at(50, 20), logo.at(50, 20)) << "the logo at its place";
+    EXPECT_EQ(image.at(12, 40), logo.at(12, 40));
+    const Pixels plate = resourcePicture(L"NAMEPLATE");
+    ASSERT_EQ(plate.width, 65);
+    EXPECT_EQ(image.at(30, 55), plate.at(30, 10)) << "the name plate below it";
+
+    // A change shows once the program says the model changed.
+    model.setFill(shpHeadlineBack, rgb(9, 9, 9));
+    bar.modelChanged();
+    EXPECT_EQ(painted().at(labelRight + 3, 20), rgb(9, 9, 9));
+}
+
+TEST_F(Win32BarWindowTest, AfterAnyChangeTheBarPaintsAsANewWindowWouldPaintIt) {
+    // The bar repaints only where elements changed; whatever changes, it shows what a window
+    // that never saw the bar before shows.
+    using enum ElementId;
+    struct Case {
+        const char* name;
+        std::function<void(BarModel&)> change;
+    };
+    const Case cases[] = {
+        {"the headline's text", [](BarModel& m) { m.setCaption(lblHeadline, "NEW HEADLINE"); }},
+        {"the description's font",
+         [](BarModel& m) {
+             m.setFont(lblDescription, FontSpec{"Arial", 12, true});
+         }},
+        {"the headline's colours",
+         [](BarModel& m) {
+             m.setFore(lblHeadline, rgb(200, 0, 0));
+             m.setBack(lblHeadline, kWhite);
+         }},
+        {"the band's colour", [](BarModel& m) { m.setFill(shpHeadlineBack, kWhite); }},
+        {"the window's background", [](BarModel& m) { m.setBackground(rgb(0, 90, 0)); }},
+        {"collapse traded for expand",
+         [](BarModel& m) {
+             m.setVisible(imgCollapse, false);
+             m.setVisible(imgExpand, true);
+         }},
+        {"the description moved", [](BarModel& m) { m.setLeft(lblDescription, 150.5); }},
+        {"a cover moved", [](BarModel& m) { m.setTop(shpHeadline, 20); }},
+        {"a cover hidden", [](BarModel& m) { m.setVisible(shpDescription, false); }},
+        {"the headline over the description's cover",
+         [](BarModel& m) {
+             m.setVisible(shpDescription, true);
+             m.setTop(lblHeadline, 30);
+             m.setLeft(shpDescription, 100);
+             m.setWidth(shpDescription, 250);
+         }},
+    };
+    model.setWidth(shpHeadlineBack, 335);
+    model.setCaption(lblHeadline, "HEADLINE");
+    model.setFont(lblHeadline, FontSpec{"D4 Urodovov", 18, false});
+    model.setLeft(lblHeadline, 80);
+    model.setCaption(lblDescription, "The description of the story");
+    model.setFont(lblDescription, FontSpec{"Arial", 10, true});
+    model.setLeft(lblDescription, 90);
+    model.setTop(lblDescription, 50);
+    bar.modelChanged();
+    bar.setTopMost(true);
+    bar.show();
+    // The window that sees the bar afresh after each change, below the bar.
+    Win32BarWindow fresh;
+    fresh.move(100 * kTwips, 700 * kTwips, 400 * kTwips, kBarInnerHeight * kTwips);
+    fresh.setTopMost(true);
+    fresh.show();
+    for (const Case& c : cases) {
+        painted(); // the bar as it was before the change
+        c.change(model);
+        // Meanwhile the system has a corner of the bar painted afresh (as while a handler
+        // waits for a download): that paint is no reason to leave the rest as it was.
+        RECT corner{0, 0, 1, 1};
+        ::RedrawWindow(bar.hwnd(), &corner, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        bar.modelChanged();
+        const Pixels changed = painted();
+
+        fresh.attach(model, events);
+        ASSERT_TRUE(pumpUntil([&] {
+            ::UpdateWindow(fresh.hwnd());
+            return fresh.paintedRevision() == model.revision();
+        }));
+        EXPECT_EQ(firstDifference(changed, onScreen(fresh.hwnd())), "") << c.name;
+    }
+}
+
+} // namespace
+} // namespace ticker
