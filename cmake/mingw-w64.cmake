@@ -23,5 +23,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 find_program(TICKER_WINE NAMES wine wine64)
 if(TICKER_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TICKER_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine ${TICKER_WINE})
 endif()
