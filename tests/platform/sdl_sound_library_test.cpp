@@ -3,6 +3,7 @@
 #include "tests/platform/platform_test_helpers.h"
 #include "tests/support/local_servers.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wave_files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,46 +23,11 @@ namespace ticker {
 namespace {
 
 using namespace std::chrono_literals;
+using test::clipSamples;
 using test::ScopedEnv;
 using test::TempDir;
 using test::waitUntil;
-
-void putLe(std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out += static_cast<char>((value >> (8 * i)) & 0xff);
-    }
-}
-
-/// A PCM WAV file holding `samples` (already in the file's sample format).
-std::string wavFile(const std::string& samples, std::uint32_t rate, std::uint16_t channels,
-                    std::uint16_t bits) {
-    const std::uint16_t blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
-    std::string file = "RIFF";
-    putLe(file, static_cast<std::uint32_t>(36 + samples.size()), 4);
-    file += "WAVEfmt ";
-    putLe(file, 16, 4);
-    putLe(file, 1, 2);
-    putLe(file, channels, 2);
-    putLe(file, rate, 4);
-    putLe(file, rate * blockAlign, 4);
-    putLe(file, blockAlign, 2);
-    putLe(file, bits, 2);
-    file += "data";
-    putLe(file, static_cast<std::uint32_t>(samples.size()), 4);
-    return file + samples;
-}
-
-/// 16-bit stereo samples, none silent, that never repeat within the clip: frame i holds
-/// i + 1000 on the left and its negation on the right.
-std::string clipSamples(int frames) {
-    std::string samples;
-    for (int i = 0; i < frames; ++i) {
-        const auto left = static_cast<std::int16_t>(1000 + i);
-        putLe(samples, static_cast<std::uint16_t>(left), 2);
-        putLe(samples, static_cast<std::uint16_t>(-left), 2);
-    }
-    return samples;
-}
+using test::wavFile;
 
 std::size_t countOf(const std::string& haystack, const std::string& needle) {
     std::size_t count = 0;

@@ -48,9 +48,10 @@ ChildTask findTask(const std::string& name) {
 int startedSignal = -1;
 #endif
 
+} // namespace
+
 #ifdef _WIN32
-/// `argument` quoted for a Windows command line, as the C runtime splits one.
-std::string quoted(const std::string& argument) {
+std::string quotedArgument(const std::string& argument) {
     std::string out = "\"";
     std::size_t backslashes = 0;
     for (const char c : argument) {
@@ -67,8 +68,6 @@ std::string quoted(const std::string& argument) {
     return out + "\"";
 }
 #endif
-
-} // namespace
 
 bool registerChildTask(const std::string& name, ChildTask task) {
     tasks()[name] = task;
@@ -108,8 +107,8 @@ ChildProcess::ChildProcess(const std::string& name, const std::string& argument)
 
     char self[MAX_PATH];
     const DWORD length = ::GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string commandLine = quoted(std::string(self, length)) + " " + std::string(kChildOption) +
-                              name + " " + quoted(argument);
+    std::string commandLine = quotedArgument(std::string(self, length)) + " " +
+                              std::string(kChildOption) + name + " " + quotedArgument(argument);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

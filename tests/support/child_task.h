@@ -22,6 +22,11 @@ void childTaskStarted();
 /// otherwise.
 std::optional<int> runChildTaskIfAsked(int argc, char** argv);
 
+#ifdef _WIN32
+/// `argument` quoted for a Windows command line, as the C runtime splits one.
+std::string quotedArgument(const std::string& argument);
+#endif
+
 /// The registered task `name`, run with `argument` in a process of its own: on POSIX a
 /// fork of this one, on Windows this test executable started again in a child mode. A
 /// child still running when the object goes is killed.

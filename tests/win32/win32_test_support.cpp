@@ -1,5 +1,7 @@
 #include "tests/win32/win32_test_support.h"
 
+#include "tests/support/child_task.h"
+
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -11,23 +13,6 @@ namespace {
 std::map<UINT_PTR, Yardstick*>& yardsticks() {
     static std::map<UINT_PTR, Yardstick*> running;
     return running;
-}
-
-/// `argument` quoted for a Windows command line, as the C runtime splits one.
-std::string quoted(const std::string& argument) {
-    std::string out = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    return out + "\"";
 }
 
 } // namespace
@@ -77,9 +62,9 @@ ChildRun runThisExecutable(const std::vector<std::string>& arguments) {
     ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     char self[MAX_PATH];
     const DWORD length = ::GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string commandLine = quoted(std::string(self, length));
+    std::string commandLine = quotedArgument(std::string(self, length));
     for (const std::string& argument : arguments) {
-        commandLine += " " + quoted(argument);
+        commandLine += " " + quotedArgument(argument);
     }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
