@@ -22,13 +22,13 @@ constexpr std::int32_t kMillisecondsPerSecond = 1000;
 } // namespace
 
 FrmMain::FrmMain(Platform& platform, TickerConfig config)
-    : p_(platform), config_(std::move(config)),
+    : platform_(platform), config_(std::move(config)),
       alert_(platform.sound, platform.app, platform.messages), model_(platform.text),
       TimerTickTock_(platform.timers.createTimer()), TimerNews_(platform.timers.createTimer()),
       wipe_(model_, scheme_), controls_(platform.bar, model_, workArea_, settings_.values(),
                                         BarControls::Commands{
                                             [this] { settingsDialog_.show(); },
-                                            [this] { OpenLink(p_.shell, config_.homeUrl); },
+                                            [this] { OpenLink(platform_.shell, config_.homeUrl); },
                                             [this] { news_.cmdBreakingNews_Click(); },
                                             [this] { Form_Unload(); },
                                         }),
@@ -39,9 +39,9 @@ FrmMain::FrmMain(Platform& platform, TickerConfig config)
                 }),
       news_(NewsEngine::Services{platform.http, settings_.values(), *TimerNews_},
             NewsEngine::Hooks{
-                [this] { return p_.app.programFolder(); },
+                [this] { return platform_.app.programFolder(); },
                 [this] { return schedule_.serverTimeNow(); },
-                [this](const std::string& caption) { p_.bar.setCaption(caption); },
+                [this](const std::string& caption) { platform_.bar.setCaption(caption); },
                 [this](const HeadlineStep& step) { showStep(step); },
                 [this] { breakingNewsStarts(); },
                 [this] { schedule_.resetDownloadTickCount(); },
@@ -55,7 +55,7 @@ FrmMain::FrmMain(Platform& platform, TickerConfig config)
     TimerTickTock_->setInterval(kTickTockMilliseconds);
     TimerTickTock_->onTimer([this] { handle([this] { schedule_.TimerTickTock_Timer(); }); });
     TimerNews_->onTimer([this] { handle([this] { news_.TimerNews_Timer(); }); });
-    p_.socket.onDataArrival([this](std::int32_t bytes) {
+    platform_.socket.onDataArrival([this](std::int32_t bytes) {
         handle([this, bytes] { schedule_.WinsockTime_DataArrival(bytes); });
     });
 }
@@ -66,96 +66,97 @@ template <typename Handler> void FrmMain::handle(Handler&& handler) {
     handler();
     if (model_.revision() != paintedRevision_) {
         paintedRevision_ = model_.revision();
-        p_.bar.modelChanged();
+        platform_.bar.modelChanged();
     }
 }
 
 void FrmMain::Form_Load() {
-    if (p_.app.previousInstance()) {
-        p_.app.endProcess();
+    if (platform_.app.previousInstance()) {
+        platform_.app.endProcess();
     }
     // The heartbeat runs from the window's creation.
     TimerTickTock_->setEnabled(true);
 
     applyColourScheme(scheme_, model_);
     setFontNames(scheme_);
-    const std::string folder = p_.app.programFolder();
+    const std::string folder = platform_.app.programFolder();
     // Writes of an earlier run that were cut short leave their temporary copies.
     removeLeftoverTemporaries(folder, {kSettingsFileName, kNewsFileName, kAlertFileName},
                               std::filesystem::file_time_type::clock::now());
     settings_.LoadSettings(folder);
     markStartup("settings");
-    RegisterStartup(p_.registry, p_.messages, p_.app.exeName(), p_.app.exePath(),
-                    settings_.values().Startup);
+    RegisterStartup(platform_.registry, platform_.messages, platform_.app.exeName(),
+                    platform_.app.exePath(), settings_.values().Startup);
     markStartup("log-on-entry");
-    p_.app.setCurrentDirectory(folder);
-    alert_.openSoundSystem(p_.bar);
+    platform_.app.setCurrentDirectory(folder);
+    alert_.openSoundSystem(platform_.bar);
     markStartup("sound-output");
     if (settings_.values().BreakingNewsSFX) {
-        alert_.PrepareAlertSound(p_.bar);
+        alert_.PrepareAlertSound(platform_.bar);
     }
     markStartup("alert-copy");
     TimerNews_->setInterval(settings_.values().TopStoryHold * kMillisecondsPerSecond);
     news_.resetCurrentHeadline();
-    workArea_.GetWorkArea(p_.app);
+    workArea_.GetWorkArea(platform_.app);
     schedule_.SyncServerTime();
     markStartup("time-query");
     schedule_.resetDownloadTickCount();
     dock();
-    SetTopMost(p_.bar, true);
-    wipe_.createTimer(p_.timers);
+    SetTopMost(platform_.bar, true);
+    wipe_.createTimer(platform_.timers);
     wipe_.TimerAnim()->onTick([this](std::int32_t) {
         handle([this] { wipe_.TimerAnim_Timer(news_.state().BreakingNews); });
     });
     news_.armFirstDownload();
 
     paintedRevision_ = model_.revision();
-    p_.bar.modelChanged();
+    platform_.bar.modelChanged();
     markStartup("docked");
-    p_.bar.show();
+    platform_.bar.show();
     markStartup("shown");
 }
 
 void FrmMain::dock() {
     const BarGeometry docked = dockedBar(workArea_, 0, kBarHeightTwips, false);
-    p_.bar.move(docked.left, docked.top, docked.width, docked.height);
-    fitHeadlineStrip(model_, static_cast<double>(p_.bar.width()) / kTwipsPerPixel);
+    platform_.bar.move(docked.left, docked.top, docked.width, docked.height);
+    fitHeadlineStrip(model_, static_cast<double>(platform_.bar.width()) / kTwipsPerPixel);
 }
 
 void FrmMain::redock() {
-    workArea_.GetWorkArea(p_.app);
+    workArea_.GetWorkArea(platform_.app);
     const BarGeometry docked =
-        dockedBar(workArea_, p_.bar.width(), p_.bar.height(), controls_.Collapsed());
-    p_.bar.move(docked.left, docked.top, docked.width, docked.height);
+        dockedBar(workArea_, platform_.bar.width(), platform_.bar.height(), controls_.Collapsed());
+    platform_.bar.move(docked.left, docked.top, docked.width, docked.height);
     model_.setWidth(
-        ElementId::shpHeadlineBack,
+        ElementId::HeadlineBand,
         headlineBandWidth(model_, static_cast<double>(workArea_.WorkAreaWidth()) / kTwipsPerPixel));
 }
 
 void FrmMain::showStep(const HeadlineStep& step) {
-    if (p_.bar.windowState() == WindowState::Normal && !settings_.values().Moveable) {
+    if (platform_.bar.windowState() == WindowState::Normal && !settings_.values().Moveable) {
         redock();
     }
     setStoryPointers(model_);
     coverBands(model_);
     showHeadline(model_, scheme_, step.headline, step.breakingNews);
-    model_.setAlert(ElementId::lblHeadline, step.banner);
+    model_.setAlert(ElementId::Headline, step.banner);
     showDescription(model_, scheme_, step.description,
-                    static_cast<double>(p_.bar.width()) / kTwipsPerPixel);
+                    static_cast<double>(platform_.bar.width()) / kTwipsPerPixel);
     wipe_.switchOn();
 }
 
 void FrmMain::breakingNewsStarts() {
     controls_.clearCollapsed();
-    p_.bar.setWindowState(WindowState::Normal);
-    p_.bar.move(p_.bar.left(), p_.bar.top(), workArea_.WorkAreaWidth(), p_.bar.height());
+    platform_.bar.setWindowState(WindowState::Normal);
+    platform_.bar.move(platform_.bar.left(), platform_.bar.top(), workArea_.WorkAreaWidth(),
+                       platform_.bar.height());
     if (settings_.values().BreakingNewsSFX) {
         alert_.PlayAlertSound();
     }
 }
 
 void FrmMain::lblHeadline_Click() {
-    OpenLink(p_.shell, news_.linkOnShow());
+    OpenLink(platform_.shell, news_.linkOnShow());
 }
 
 void FrmMain::Form_Unload() {
@@ -163,14 +164,14 @@ void FrmMain::Form_Unload() {
         anim->setEnabled(false);
     }
     alert_.closeSoundSystem();
-    p_.app.processEvents();
-    const std::string alertFile = programFile(p_.app.programFolder(), kAlertFileName);
+    platform_.app.processEvents();
+    const std::string alertFile = programFile(platform_.app.programFolder(), kAlertFileName);
     if (FExists(alertFile)) {
         std::error_code ignored;
         std::filesystem::remove(nativePath(alertFile), ignored);
     }
     wipe_.releaseTimer();
-    p_.app.endProcess();
+    platform_.app.endProcess();
 }
 
 void FrmMain::mouseDown(double x, double y, std::int16_t button, std::int16_t /*shift*/) {
@@ -198,20 +199,20 @@ void FrmMain::mouseUp(double x, double y, std::int16_t button, std::int16_t /*sh
             return;
         }
         switch (*pressed) {
-        case ElementId::imgCollapse:
+        case ElementId::CollapseButton:
             controls_.imgCollapse_Click();
             break;
-        case ElementId::imgExpand:
+        case ElementId::ExpandButton:
             controls_.imgExpand_Click();
             break;
-        case ElementId::imgMinimise:
+        case ElementId::MinimiseButton:
             controls_.imgMinimise_Click();
             break;
-        case ElementId::imgClose:
+        case ElementId::CloseButton:
             controls_.imgClose_Click();
             break;
-        case ElementId::lblHeadline:
-        case ElementId::lblDescription:
+        case ElementId::Headline:
+        case ElementId::Description:
             // Both lines show the hand and "Click for Full Story": both open the story.
             lblHeadline_Click();
             break;

@@ -65,7 +65,7 @@ class FrmMain : public BarEvents {
     /// A headline step docks the bar again unless it may be moved or is minimised.
     void redock();
 
-    Platform& p_;
+    Platform& platform_;
     TickerConfig config_;
     Settings settings_;
     WorkArea workArea_;

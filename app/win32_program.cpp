@@ -37,32 +37,33 @@ namespace {
 /// inch (15 twips each), which the views turn into the screen's pixels by the display's scale.
 class LogicalPixelAppServices final : public AppServices {
   public:
-    LogicalPixelAppServices(AppServices& services, double scale) : s_(services), scale_(scale) {}
+    LogicalPixelAppServices(AppServices& services, double scale)
+        : system_(services), scale_(scale) {}
 
-    bool previousInstance() override { return s_.previousInstance(); }
-    std::string programFolder() override { return s_.programFolder(); }
-    std::string exeName() override { return s_.exeName(); }
-    std::string exePath() override { return s_.exePath(); }
+    bool previousInstance() override { return system_.previousInstance(); }
+    std::string programFolder() override { return system_.programFolder(); }
+    std::string exeName() override { return system_.exeName(); }
+    std::string exePath() override { return system_.exePath(); }
     bool setCurrentDirectory(const std::string& folder) override {
-        return s_.setCurrentDirectory(folder);
+        return system_.setCurrentDirectory(folder);
     }
     std::vector<std::uint8_t> loadResource(const std::string& name,
                                            const std::string& type) override {
-        return s_.loadResource(name, type);
+        return system_.loadResource(name, type);
     }
     std::optional<PixelRect> workArea() override {
-        std::optional<PixelRect> area = s_.workArea();
+        std::optional<PixelRect> area = system_.workArea();
         if (area && scale_ != 1.0) {
             *area = PixelRect{logical(area->left), logical(area->top), logical(area->right),
                               logical(area->bottom)};
         }
         return area;
     }
-    double screenWidthTwips() override { return s_.screenWidthTwips() / scale_; }
-    double screenHeightTwips() override { return s_.screenHeightTwips() / scale_; }
-    void processEvents() override { s_.processEvents(); }
+    double screenWidthTwips() override { return system_.screenWidthTwips() / scale_; }
+    double screenHeightTwips() override { return system_.screenHeightTwips() / scale_; }
+    void processEvents() override { system_.processEvents(); }
     [[noreturn]] void endProcess() override {
-        s_.endProcess();
+        system_.endProcess();
         std::abort(); // not reached: the process has ended
     }
 
@@ -71,7 +72,7 @@ class LogicalPixelAppServices final : public AppServices {
         return static_cast<std::int32_t>(std::lround(pixels / scale_));
     }
 
-    AppServices& s_;
+    AppServices& system_;
     double scale_;
 };
 

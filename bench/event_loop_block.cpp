@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     ticker::QtTextMeasurer measurer;
     ticker::BarModel model(measurer);
     model.setBackground(ticker::rgb(20, 56, 104));
-    model.setCaption(ticker::ElementId::lblHeadline, "A HEADLINE WHILE THE FEED DOWNLOADS");
+    model.setCaption(ticker::ElementId::Headline, "A HEADLINE WHILE THE FEED DOWNLOADS");
     struct : ticker::BarEvents {
         void mouseDown(double, double, std::int16_t, std::int16_t) override {}
         void mouseUp(double, double, std::int16_t, std::int16_t) override {}

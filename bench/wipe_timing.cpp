@@ -53,11 +53,11 @@ int main(int argc, char** argv) {
                     return;
                 }
                 // Set the covers back over the bands, as a headline step does.
-                const Element& band = model[ElementId::shpHeadlineBack];
-                model.setTop(ElementId::shpHeadline, band.top);
-                model.setHeight(ElementId::shpHeadline, band.height);
-                model.setLeft(ElementId::shpDescription, band.left);
-                model.setWidth(ElementId::shpDescription, band.width);
+                const Element& band = model[ElementId::HeadlineBand];
+                model.setTop(ElementId::HeadlineCover, band.top);
+                model.setHeight(ElementId::HeadlineCover, band.height);
+                model.setLeft(ElementId::DescriptionCover, band.left);
+                model.setWidth(ElementId::DescriptionCover, band.width);
                 ticks = 0;
                 clock.start();
                 wipe.switchOn();
@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
         }
     });
     QTimer::singleShot(100, &app, [&] {
-        const Element& band = model[ElementId::shpHeadlineBack];
-        model.setHeight(ElementId::shpHeadline, band.height);
-        model.setLeft(ElementId::shpDescription, band.left);
-        model.setWidth(ElementId::shpDescription, band.width);
+        const Element& band = model[ElementId::HeadlineBand];
+        model.setHeight(ElementId::HeadlineCover, band.height);
+        model.setLeft(ElementId::DescriptionCover, band.left);
+        model.setWidth(ElementId::DescriptionCover, band.width);
         clock.start();
         wipe.switchOn();
     });

@@ -35,12 +35,12 @@ bool insideBreakingWindow(DateTime elapsedDays) {
 }
 
 NewsEngine::NewsEngine(Services services, Hooks hooks, std::string feedUrl)
-    : s_(services), hooks_(std::move(hooks)), feedUrl_(std::move(feedUrl)) {}
+    : services_(services), hooks_(std::move(hooks)), feedUrl_(std::move(feedUrl)) {}
 
 bool NewsEngine::DownloadNews() {
     state_.PreviousTopStory = store_.NewsTitles.at(0);
 
-    const FetchResult feed = s_.http.fetch(feedUrl_);
+    const FetchResult feed = services_.http.fetch(feedUrl_);
     if (!feed.ok) {
         return false;
     }
@@ -76,7 +76,7 @@ bool NewsEngine::DownloadNews() {
     if (state_.FirstDownloadPending) {
         state_.FirstDownloadPending = false;
         TimerNews_Timer();
-        s_.TimerNews.setEnabled(true);
+        services_.TimerNews.setEnabled(true);
     }
     return true;
 }
@@ -116,18 +116,18 @@ void NewsEngine::endBreakingNews() {
 }
 
 void NewsEngine::restartTimerNews() {
-    s_.TimerNews.setEnabled(false);
-    s_.TimerNews.setEnabled(true);
+    services_.TimerNews.setEnabled(false);
+    services_.TimerNews.setEnabled(true);
 }
 
 void NewsEngine::TimerNews_Timer() {
     // The item about to be shown decides how long it stays. Hold times are turned into
     // milliseconds in 32 bits, so every two-digit time works.
-    std::int32_t interval = s_.settings.AltHeadlines * kMillisecondsPerSecond;
+    std::int32_t interval = services_.settings.AltHeadlines * kMillisecondsPerSecond;
     if (state_.CurrentHeadline == 0) {
-        interval = s_.settings.TopStoryHold * kMillisecondsPerSecond;
+        interval = services_.settings.TopStoryHold * kMillisecondsPerSecond;
     }
-    s_.TimerNews.setInterval(interval);
+    services_.TimerNews.setInterval(interval);
 
     HeadlineStep step;
     step.breakingNews = state_.BreakingNews;

@@ -104,7 +104,7 @@ class NewsEngine {
     void endBreakingNews();
     void restartTimerNews();
 
-    Services s_;
+    Services services_;
     Hooks hooks_;
     std::string feedUrl_;
     HeadlineStore store_;

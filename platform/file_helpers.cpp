@@ -7,18 +7,18 @@
 
 namespace ticker {
 
-bool FExists(const std::string& OrigFile) {
+bool FExists(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(nativePath(OrigFile), ec);
+    return std::filesystem::is_regular_file(nativePath(path), ec);
 }
 
-std::string crlfText(const std::string& str) {
+std::string crlfText(const std::string& text) {
     std::string out;
-    if (str.empty()) {
+    if (text.empty()) {
         return out;
     }
-    out.reserve(str.size() + str.size() / 32 + 2);
-    for (const char c : str) {
+    out.reserve(text.size() + text.size() / 32 + 2);
+    for (const char c : text) {
         if (c == '\r') {
             continue;
         }
@@ -32,8 +32,8 @@ std::string crlfText(const std::string& str) {
     return out;
 }
 
-bool CreateNewTextFile(const std::string& str, const std::string& ToFile) {
-    return replaceFileAtomically(ToFile, crlfText(str));
+bool CreateNewTextFile(const std::string& text, const std::string& path) {
+    return replaceFileAtomically(path, crlfText(text));
 }
 
 } // namespace ticker

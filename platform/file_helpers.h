@@ -9,16 +9,16 @@ inline std::string programFile(const std::string& programFolder, const std::stri
     return programFolder + "/" + name;
 }
 
-/// True when a file (not a folder) exists at `OrigFile`.
-bool FExists(const std::string& OrigFile);
+/// True when a file (not a folder) exists at `path`.
+bool FExists(const std::string& path);
 
-/// Writes `str` to `ToFile` as text with CR LF line ends: `str` is split at every
+/// Writes `text` to `path` as text with CR LF line ends: `text` is split at every
 /// line feed (the text after the last one is a line too, even when empty; an empty
-/// `str` has no lines), each line loses every carriage return and is written with
+/// `text` has no lines), each line loses every carriage return and is written with
 /// CR LF. The file is replaced whole or not at all; false when it could not be.
-bool CreateNewTextFile(const std::string& str, const std::string& ToFile);
+bool CreateNewTextFile(const std::string& text, const std::string& path);
 
-/// The bytes `CreateNewTextFile` writes for `str`.
-std::string crlfText(const std::string& str);
+/// The bytes `CreateNewTextFile` writes for `text`.
+std::string crlfText(const std::string& text);
 
 } // namespace ticker

@@ -19,7 +19,7 @@ class SettingsDialogEvents {
     virtual void checkClicked(std::size_t control) = 0;
     /// A character typed into a text box, as its character code; the handler sets
     /// it to 0 to discard the character before it reaches the box.
-    virtual void keyPress(std::size_t control, std::int16_t& KeyAscii) = 0;
+    virtual void keyPress(std::size_t control, std::int16_t& character) = 0;
     /// Text pasted into a text box (by the context menu or Shift+Insert); false
     /// refuses the whole paste.
     virtual bool acceptPaste(std::size_t control, const std::string& text) = 0;

@@ -43,7 +43,7 @@ std::int16_t boxSeconds(const std::string& text) {
 } // namespace
 
 FrmSettings::FrmSettings(Services services, std::string creditUrl)
-    : s_(services), creditUrl_(std::move(creditUrl)) {}
+    : services_(services), creditUrl_(std::move(creditUrl)) {}
 
 FrmSettings::~FrmSettings() = default;
 
@@ -53,7 +53,7 @@ void FrmSettings::show() {
         return;
     }
     model_ = SettingsDialogModel();
-    view_ = s_.factory.createSettingsDialog(model_, *this);
+    view_ = services_.factory.createSettingsDialog(model_, *this);
     Form_Load();
     view_->show();
 }
@@ -69,8 +69,8 @@ void FrmSettings::Form_Load() {
     view_->copyIconFromBar();
     view_->setTopMost(true);
 
-    s_.settings.reload(s_.app.programFolder());
-    const SettingsValues& v = s_.settings.values();
+    services_.settings.reload(services_.app.programFolder());
+    const SettingsValues& v = services_.settings.values();
 
     for (const std::size_t centred : {cmdOK, lblCR}) {
         model_.controls[centred].left = kDialogInnerWidth / 2 - model_.controls[centred].width / 2;
@@ -99,10 +99,10 @@ void FrmSettings::checkText(std::size_t box) {
     changed();
 }
 
-void FrmSettings::filterKey(std::int16_t& KeyAscii) {
-    const bool digit = KeyAscii >= '0' && KeyAscii <= '9';
-    if (!digit && KeyAscii != kBackspace) {
-        KeyAscii = 0;
+void FrmSettings::filterKey(std::int16_t& character) {
+    const bool digit = character >= '0' && character <= '9';
+    if (!digit && character != kBackspace) {
+        character = 0;
     }
 }
 
@@ -115,30 +115,31 @@ void FrmSettings::cmdOK_Click() {
     std::string& alt = model_.controls[txtAltHeadlines].text;
     std::string& hold = model_.controls[txtTopStoryHold].text;
     if (boxNumber(alt) > boxNumber(hold)) {
-        s_.messages.show(kHoldWarning, kSettingsCaption, mb_style::Exclamation, view_.get());
+        services_.messages.show(kHoldWarning, kSettingsCaption, mb_style::Exclamation, view_.get());
         hold = alt;
         changed();
         return;
     }
 
-    SettingsValues v = s_.settings.values();
+    SettingsValues v = services_.settings.values();
     v.Startup = model_.controls[chkStartup].checked;
     v.Moveable = model_.controls[chkMoveable].checked;
     v.BreakingNewsSFX = model_.controls[chkSFX].checked;
     v.AltHeadlines = boxSeconds(alt);
     v.TopStoryHold = boxSeconds(hold);
-    s_.settings.assign(v);
+    services_.settings.assign(v);
 
     if (v.BreakingNewsSFX) {
-        s_.prepareAlertSound(*view_);
+        services_.prepareAlertSound(*view_);
     }
-    RegisterStartup(s_.registry, s_.messages, s_.app.exeName(), s_.app.exePath(), v.Startup);
-    s_.settings.save(s_.app.programFolder());
+    RegisterStartup(services_.registry, services_.messages, services_.app.exeName(),
+                    services_.app.exePath(), v.Startup);
+    services_.settings.save(services_.app.programFolder());
     unload();
 }
 
 void FrmSettings::lblCR_Click() {
-    OpenLink(s_.shell, creditUrl_);
+    OpenLink(services_.shell, creditUrl_);
 }
 
 void FrmSettings::checkClicked(std::size_t control) {
@@ -146,11 +147,11 @@ void FrmSettings::checkClicked(std::size_t control) {
     checkText(control);
 }
 
-void FrmSettings::keyPress(std::size_t control, std::int16_t& KeyAscii) {
+void FrmSettings::keyPress(std::size_t control, std::int16_t& character) {
     if (control == dlg::txtAltHeadlines) {
-        txtAltHeadlines_KeyPress(KeyAscii);
+        txtAltHeadlines_KeyPress(character);
     } else if (control == dlg::txtTopStoryHold) {
-        txtTopStoryHold_KeyPress(KeyAscii);
+        txtTopStoryHold_KeyPress(character);
     }
 }
 

@@ -48,14 +48,14 @@ class FrmSettings : public SettingsDialogEvents {
     void chkStartup_Click() { checkText(dlg::chkStartup); }
     void chkMoveable_Click() { checkText(dlg::chkMoveable); }
     void chkSFX_Click() { checkText(dlg::chkSFX); }
-    void txtAltHeadlines_KeyPress(std::int16_t& KeyAscii) { filterKey(KeyAscii); }
-    void txtTopStoryHold_KeyPress(std::int16_t& KeyAscii) { filterKey(KeyAscii); }
+    void txtAltHeadlines_KeyPress(std::int16_t& character) { filterKey(character); }
+    void txtTopStoryHold_KeyPress(std::int16_t& character) { filterKey(character); }
     void cmdOK_Click();
     void lblCR_Click();
 
     // What the view reports.
     void checkClicked(std::size_t control) override;
-    void keyPress(std::size_t control, std::int16_t& KeyAscii) override;
+    void keyPress(std::size_t control, std::int16_t& character) override;
     bool acceptPaste(std::size_t control, const std::string& text) override;
     void textEdited(std::size_t control, const std::string& text) override;
     void buttonClicked(std::size_t control) override;
@@ -63,7 +63,7 @@ class FrmSettings : public SettingsDialogEvents {
     void closedByUser() override;
 
     /// Lets through only the digits and Backspace; every other character becomes 0.
-    static void filterKey(std::int16_t& KeyAscii);
+    static void filterKey(std::int16_t& character);
     /// True for a paste of one or two digits.
     static bool isTimePaste(const std::string& text);
 
@@ -73,7 +73,7 @@ class FrmSettings : public SettingsDialogEvents {
     void unload();
     void changed();
 
-    Services s_;
+    Services services_;
     std::string creditUrl_;
     SettingsDialogModel model_;
     std::unique_ptr<SettingsDialogView> view_;

@@ -25,8 +25,8 @@ BarControls::BarControls(BarWindow& bar, BarModel& model, const WorkArea& workAr
 
 void BarControls::clearCollapsed() {
     Collapsed_ = false;
-    model_.setVisible(ElementId::imgCollapse, true);
-    model_.setVisible(ElementId::imgExpand, false);
+    model_.setVisible(ElementId::CollapseButton, true);
+    model_.setVisible(ElementId::ExpandButton, false);
 }
 
 void BarControls::imgCollapse_Click() {
@@ -37,8 +37,8 @@ void BarControls::imgCollapse_Click() {
     const auto width =
         static_cast<std::int32_t>(model_[ElementId::NamePlate].width) * kTwipsPerPixel;
     bar_.move(bar_.left(), bar_.top(), width, bar_.height());
-    model_.setVisible(ElementId::imgCollapse, false);
-    model_.setVisible(ElementId::imgExpand, true);
+    model_.setVisible(ElementId::CollapseButton, false);
+    model_.setVisible(ElementId::ExpandButton, true);
 }
 
 void BarControls::imgExpand_Click() {
@@ -47,8 +47,8 @@ void BarControls::imgExpand_Click() {
     }
     Collapsed_ = false;
     bar_.move(bar_.left(), bar_.top(), workArea_.WorkAreaWidth(), bar_.height());
-    model_.setVisible(ElementId::imgCollapse, true);
-    model_.setVisible(ElementId::imgExpand, false);
+    model_.setVisible(ElementId::CollapseButton, true);
+    model_.setVisible(ElementId::ExpandButton, false);
 }
 
 void BarControls::imgMinimise_Click() {
@@ -81,8 +81,8 @@ void BarControls::NamePlate_MouseDown() {
     commands_.openHomePage();
 }
 
-void BarControls::Form_KeyUp(std::int16_t KeyCode, std::int16_t Shift) {
-    if (KeyCode == key_code::F1 && Shift == kTestKeyShift) {
+void BarControls::Form_KeyUp(std::int16_t keyCode, std::int16_t shift) {
+    if (keyCode == key_code::F1 && shift == kTestKeyShift) {
         commands_.breakingNewsTest();
     }
 }

@@ -40,7 +40,7 @@ class BarControls {
     void Form_MouseMove();
     void Logo_MouseDown();
     void NamePlate_MouseDown();
-    void Form_KeyUp(std::int16_t KeyCode, std::int16_t Shift);
+    void Form_KeyUp(std::int16_t keyCode, std::int16_t shift);
 
   private:
     BarWindow& bar_;

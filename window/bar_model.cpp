@@ -82,17 +82,21 @@ BarModel::BarModel(TextMeasurer& text) : text_(text) {
     elements_[index(Logo)] = picture("Logo", 0, 0, 67, 45, "logo", "Settings...");
     elements_[index(NamePlate)] =
         picture("NamePlate", 0, 45, 65, 22, "nameplate", "Visit the Vornic Website...");
-    elements_[index(imgCollapse)] = picture("imgCollapse", 0, 0, 10, 10, "collapse", "Collapse");
-    elements_[index(imgExpand)] = picture("imgExpand", 0, 0, 10, 10, "expand", "Expand", false);
-    elements_[index(imgMinimise)] = picture("imgMinimise", 15, 0, 10, 10, "minimise", "Minimise");
-    elements_[index(imgClose)] = picture("imgClose", 30, 0, 10, 10, "close", "Close");
-    elements_[index(shpHeadlineBack)] = shape("shpHeadlineBack", 65, 0, 11, 46, kBarColour);
-    elements_[index(shpHeadline)] = shape("shpHeadline", 65, 0, 116, 46, kBarColour);
-    elements_[index(lblHeadline)] = label("lblHeadline", 270, 0, kBarColour);
-    elements_[index(shpDescription)] = shape("shpDescription", 65, 45, 146, 21, kDescriptionColour);
-    elements_[index(lblDescription)] = label("lblDescription", 372, 45, kDescriptionColour);
-    autoSize(lblHeadline);
-    autoSize(lblDescription);
+    elements_[index(CollapseButton)] =
+        picture("CollapseButton", 0, 0, 10, 10, "collapse", "Collapse");
+    elements_[index(ExpandButton)] =
+        picture("ExpandButton", 0, 0, 10, 10, "expand", "Expand", false);
+    elements_[index(MinimiseButton)] =
+        picture("MinimiseButton", 15, 0, 10, 10, "minimise", "Minimise");
+    elements_[index(CloseButton)] = picture("CloseButton", 30, 0, 10, 10, "close", "Close");
+    elements_[index(HeadlineBand)] = shape("HeadlineBand", 65, 0, 11, 46, kBarColour);
+    elements_[index(HeadlineCover)] = shape("HeadlineCover", 65, 0, 116, 46, kBarColour);
+    elements_[index(Headline)] = label("Headline", 270, 0, kBarColour);
+    elements_[index(DescriptionCover)] =
+        shape("DescriptionCover", 65, 45, 146, 21, kDescriptionColour);
+    elements_[index(Description)] = label("Description", 372, 45, kDescriptionColour);
+    autoSize(Headline);
+    autoSize(Description);
 }
 
 void BarModel::setCaption(ElementId id, const std::string& caption) {

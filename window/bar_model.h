@@ -17,17 +17,17 @@ class TextMeasurer;
 /// The bar's elements. The numbering is only an index; `kDrawingOrder` gives the
 /// order in which they are drawn.
 enum class ElementId : std::uint8_t {
-    Logo,            ///< the product logo; opens the settings
-    NamePlate,       ///< the maker's name plate; opens the home page
-    imgCollapse,     ///< window button: collapse to the logo column
-    imgExpand,       ///< window button: expand to full width
-    imgMinimise,     ///< window button: minimise
-    imgClose,        ///< window button: close the program
-    shpHeadlineBack, ///< background of the headline band
-    shpHeadline,     ///< cover over the headline, wiped away by the reveal
-    lblHeadline,     ///< the headline
-    shpDescription,  ///< cover over the description, wiped away by the reveal
-    lblDescription,  ///< the description
+    Logo,             ///< the product logo; opens the settings
+    NamePlate,        ///< the maker's name plate; opens the home page
+    CollapseButton,   ///< window button: collapse to the logo column
+    ExpandButton,     ///< window button: expand to full width
+    MinimiseButton,   ///< window button: minimise
+    CloseButton,      ///< window button: close the program
+    HeadlineBand,     ///< background of the headline band
+    HeadlineCover,    ///< cover over the headline, wiped away by the reveal
+    Headline,         ///< the headline
+    DescriptionCover, ///< cover over the description, wiped away by the reveal
+    Description,      ///< the description
 };
 inline constexpr std::size_t kElementCount = 11;
 
@@ -68,10 +68,12 @@ struct Element {
 
 /// Back to front.
 inline constexpr std::array<ElementId, kElementCount> kDrawingOrder = {
-    ElementId::Logo,           ElementId::shpHeadlineBack, ElementId::lblDescription,
-    ElementId::shpDescription, ElementId::imgClose,        ElementId::imgMinimise,
-    ElementId::imgExpand,      ElementId::imgCollapse,     ElementId::NamePlate,
-    ElementId::lblHeadline,    ElementId::shpHeadline,
+    ElementId::Logo,          ElementId::HeadlineBand,
+    ElementId::Description,   ElementId::DescriptionCover,
+    ElementId::CloseButton,   ElementId::MinimiseButton,
+    ElementId::ExpandButton,  ElementId::CollapseButton,
+    ElementId::NamePlate,     ElementId::Headline,
+    ElementId::HeadlineCover,
 };
 
 inline constexpr std::int32_t kBarInnerHeight = 67; ///< pixels

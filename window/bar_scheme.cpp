@@ -6,12 +6,12 @@ void applyColourScheme(BarScheme& scheme, BarModel& model) {
     using enum ElementId;
     scheme.BarColour = kBarColour;
     const Colour description = kDescriptionColour;
-    model.setFill(shpHeadline, scheme.BarColour);
-    model.setFill(shpHeadlineBack, scheme.BarColour);
-    model.setBack(lblHeadline, scheme.BarColour);
-    model.setFill(shpDescription, description);
+    model.setFill(HeadlineCover, scheme.BarColour);
+    model.setFill(HeadlineBand, scheme.BarColour);
+    model.setBack(Headline, scheme.BarColour);
+    model.setFill(DescriptionCover, description);
     model.setBackground(description);
-    model.setBack(lblDescription, description);
+    model.setBack(Description, description);
 }
 
 void setFontNames(BarScheme& scheme) {

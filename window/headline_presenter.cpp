@@ -34,9 +34,9 @@ double headlineBandWidth(const BarModel& model, double innerWidth) {
 
 void fitHeadlineStrip(BarModel& model, double innerWidth) {
     using enum ElementId;
-    model.setWidth(shpHeadlineBack, headlineBandWidth(model, innerWidth));
-    model.setLeft(lblHeadline, model[shpHeadlineBack].left);
-    model.setLeft(lblDescription, model[lblHeadline].left);
+    model.setWidth(HeadlineBand, headlineBandWidth(model, innerWidth));
+    model.setLeft(Headline, model[HeadlineBand].left);
+    model.setLeft(Description, model[Headline].left);
 }
 
 BarGeometry dockedBar(const WorkArea& area, std::int32_t width, std::int32_t height,
@@ -46,7 +46,7 @@ BarGeometry dockedBar(const WorkArea& area, std::int32_t width, std::int32_t hei
 }
 
 void setStoryPointers(BarModel& model) {
-    for (const ElementId label : {ElementId::lblHeadline, ElementId::lblDescription}) {
+    for (const ElementId label : {ElementId::Headline, ElementId::Description}) {
         model.setPointer(label, ElementPointer::Hand);
         model.setToolTip(label, kStoryToolTip);
     }
@@ -54,15 +54,15 @@ void setStoryPointers(BarModel& model) {
 
 void coverBands(BarModel& model) {
     using enum ElementId;
-    const Element& band = model[shpHeadlineBack];
-    model.setLeft(shpHeadline, band.left);
-    model.setTop(shpHeadline, band.top);
-    model.setWidth(shpHeadline, band.width);
-    model.setHeight(shpHeadline, band.height);
-    model.setLeft(shpDescription, band.left);
-    model.setTop(shpDescription, band.height);
-    model.setWidth(shpDescription, band.width);
-    model.setHeight(shpDescription, kBarInnerHeight - band.height + 5);
+    const Element& band = model[HeadlineBand];
+    model.setLeft(HeadlineCover, band.left);
+    model.setTop(HeadlineCover, band.top);
+    model.setWidth(HeadlineCover, band.width);
+    model.setHeight(HeadlineCover, band.height);
+    model.setLeft(DescriptionCover, band.left);
+    model.setTop(DescriptionCover, band.height);
+    model.setWidth(DescriptionCover, band.width);
+    model.setHeight(DescriptionCover, kBarInnerHeight - band.height + 5);
 }
 
 void showHeadline(BarModel& model, const BarScheme& scheme, const std::string& text,
@@ -70,42 +70,42 @@ void showHeadline(BarModel& model, const BarScheme& scheme, const std::string& t
     using enum ElementId;
     const Colour bar = scheme.BarColour;
     if (breakingNews) {
-        model.setFore(lblHeadline, bar);
-        model.setBack(lblHeadline, kWhite);
-        model.setFill(shpHeadlineBack, kWhite);
+        model.setFore(Headline, bar);
+        model.setBack(Headline, kWhite);
+        model.setFill(HeadlineBand, kWhite);
     } else {
-        model.setFore(lblHeadline, kWhite);
-        model.setBack(lblHeadline, bar);
-        model.setFill(shpHeadlineBack, bar);
-        model.setFill(shpHeadline, bar);
+        model.setFore(Headline, kWhite);
+        model.setBack(Headline, bar);
+        model.setFill(HeadlineBand, bar);
+        model.setFill(HeadlineCover, bar);
     }
-    model.setCaption(lblHeadline, labelCaption(text));
-    shrinkToFit(model, lblHeadline, FontSpec{scheme.HeadlineFontName, kHeadlinePoints, false},
-                model[shpHeadlineBack].width);
+    model.setCaption(Headline, labelCaption(text));
+    shrinkToFit(model, Headline, FontSpec{scheme.HeadlineFontName, kHeadlinePoints, false},
+                model[HeadlineBand].width);
 
-    const Element& band = model[shpHeadlineBack];
+    const Element& band = model[HeadlineBand];
     const Element& logo = model[Logo];
-    model.setTop(lblHeadline,
-                 band.top + roundEven(band.height / 2) - roundEven(model[lblHeadline].height / 2));
-    model.setLeft(lblHeadline, logo.width + logo.left + 2);
+    model.setTop(Headline,
+                 band.top + roundEven(band.height / 2) - roundEven(model[Headline].height / 2));
+    model.setLeft(Headline, logo.width + logo.left + 2);
 }
 
 void showDescription(BarModel& model, const BarScheme& scheme, const std::string& text,
                      double innerWidth) {
     using enum ElementId;
-    model.setCaption(lblDescription, labelCaption(text));
+    model.setCaption(Description, labelCaption(text));
     FontSpec font{scheme.DescriptionFontName, kDescriptionPoints, innerWidth > kBoldAboveWidth};
-    model.setFont(lblDescription, font);
-    if (model[lblDescription].width > model[shpDescription].width) {
+    model.setFont(Description, font);
+    if (model[Description].width > model[DescriptionCover].width) {
         font.name = kNarrowDescriptionFont;
-        shrinkToFit(model, lblDescription, font, model[shpDescription].width);
+        shrinkToFit(model, Description, font, model[DescriptionCover].width);
     }
 
-    const Element& band = model[shpHeadlineBack];
+    const Element& band = model[HeadlineBand];
     const Element& logo = model[Logo];
-    model.setTop(lblDescription,
-                 band.top + band.height + 10 - roundEven(model[lblDescription].height / 2) - 1);
-    model.setLeft(lblDescription, logo.width + logo.left + 3);
+    model.setTop(Description,
+                 band.top + band.height + 10 - roundEven(model[Description].height / 2) - 1);
+    model.setLeft(Description, logo.width + logo.left + 3);
 }
 
 } // namespace ticker

@@ -36,23 +36,23 @@ void RevealWipe::switchOn() {
 
 void RevealWipe::TimerAnim_Timer(bool breakingNews) {
     using enum ElementId;
-    const Element& headline = model_[shpHeadline];
-    model_.setTop(shpHeadline, headline.top + kHeadlineStep);
-    model_.setHeight(shpHeadline,
+    const Element& headline = model_[HeadlineCover];
+    model_.setTop(HeadlineCover, headline.top + kHeadlineStep);
+    model_.setHeight(HeadlineCover,
                      headline.height - kHeadlineStep >= 0 ? headline.height - kHeadlineStep : 1);
-    const Element& description = model_[shpDescription];
-    model_.setLeft(shpDescription, description.left + kDescriptionStep);
-    model_.setWidth(shpDescription, description.width - kDescriptionStep >= 0
-                                        ? description.width - kDescriptionStep
-                                        : 1);
+    const Element& description = model_[DescriptionCover];
+    model_.setLeft(DescriptionCover, description.left + kDescriptionStep);
+    model_.setWidth(DescriptionCover, description.width - kDescriptionStep >= 0
+                                          ? description.width - kDescriptionStep
+                                          : 1);
     if (headline.height <= 1) {
-        model_.setHeight(shpHeadline, 1);
+        model_.setHeight(HeadlineCover, 1);
     }
     if (description.width <= 1) {
-        model_.setWidth(shpDescription, 1);
+        model_.setWidth(DescriptionCover, 1);
     }
     if (headline.height <= 1 && description.width <= 1) {
-        model_.setFill(shpHeadline, breakingNews ? kWhite : scheme_.BarColour);
+        model_.setFill(HeadlineCover, breakingNews ? kWhite : scheme_.BarColour);
         if (TimerAnim_) {
             TimerAnim_->setEnabled(false);
         }

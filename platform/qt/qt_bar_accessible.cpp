@@ -128,19 +128,19 @@ class BarPartAccessible : public QAccessibleInterface, public QAccessibleActionI
 /// The part that `id` shows now.
 BarPart partOf(const BarModel& model, ElementId id) {
     switch (id) {
-    case ElementId::imgCollapse:
+    case ElementId::CollapseButton:
         return BarPart::Collapse;
-    case ElementId::imgExpand:
+    case ElementId::ExpandButton:
         return BarPart::Expand;
-    case ElementId::imgMinimise:
+    case ElementId::MinimiseButton:
         return BarPart::Minimise;
-    case ElementId::imgClose:
+    case ElementId::CloseButton:
         return BarPart::Close;
     case ElementId::Logo:
         return BarPart::Settings;
     case ElementId::NamePlate:
         return BarPart::HomePage;
-    case ElementId::lblHeadline:
+    case ElementId::Headline:
         return model[id].alert ? BarPart::Banner : BarPart::Headline;
     default:
         return BarPart::Description;
@@ -160,24 +160,24 @@ QAccessibleInterface* barFactory(const QString& className, QObject* object) {
 ElementId elementOf(BarPart part) {
     switch (part) {
     case BarPart::Collapse:
-        return ElementId::imgCollapse;
+        return ElementId::CollapseButton;
     case BarPart::Expand:
-        return ElementId::imgExpand;
+        return ElementId::ExpandButton;
     case BarPart::Minimise:
-        return ElementId::imgMinimise;
+        return ElementId::MinimiseButton;
     case BarPart::Close:
-        return ElementId::imgClose;
+        return ElementId::CloseButton;
     case BarPart::Settings:
         return ElementId::Logo;
     case BarPart::HomePage:
         return ElementId::NamePlate;
     case BarPart::Headline:
     case BarPart::Banner:
-        return ElementId::lblHeadline;
+        return ElementId::Headline;
     case BarPart::Description:
         break;
     }
-    return ElementId::lblDescription;
+    return ElementId::Description;
 }
 
 bool onShow(const BarModel& model, BarPart part) {

@@ -89,7 +89,7 @@ QRegion changedPixels(const Element& was, const Element& now) {
 }
 
 bool isCover(ElementId id) {
-    return id == ElementId::shpHeadline || id == ElementId::shpDescription;
+    return id == ElementId::HeadlineCover || id == ElementId::DescriptionCover;
 }
 
 /// The pixels an element may draw on: a picture or a filled rectangle rounds its edges to
@@ -467,7 +467,7 @@ QString QtBarWindow::accessibleText() const {
         return {};
     }
     QStringList parts;
-    for (const ElementId label : {ElementId::lblHeadline, ElementId::lblDescription}) {
+    for (const ElementId label : {ElementId::Headline, ElementId::Description}) {
         const QString text = qText(labelText((*model_)[label].caption));
         if (!text.isEmpty()) {
             parts.append(text);

@@ -469,7 +469,7 @@ std::string Win32BarWindow::accessibleText() const {
         return {};
     }
     std::string text;
-    for (const ElementId label : {ElementId::lblHeadline, ElementId::lblDescription}) {
+    for (const ElementId label : {ElementId::Headline, ElementId::Description}) {
         const std::string line = labelText((*model_)[label].caption);
         if (!line.empty()) {
             text += text.empty() ? line : "\n" + line;
@@ -486,8 +486,8 @@ void Win32BarWindow::refreshAccessible() {
         ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
     }
     // The breaking-news banner is announced as it appears.
-    const bool alert = model_ && (*model_)[ElementId::lblHeadline].alert &&
-                       (*model_)[ElementId::lblHeadline].visible;
+    const bool alert =
+        model_ && (*model_)[ElementId::Headline].alert && (*model_)[ElementId::Headline].visible;
     if (alert && !alertShown_) {
         ::NotifyWinEvent(EVENT_SYSTEM_ALERT, hwnd_, OBJID_CLIENT, CHILDID_SELF);
     }

@@ -176,16 +176,16 @@ class BarAccessibility : public ::testing::Test {
     /// Shows a story as the program does: the two labels' captions, then tells the bar.
     void showStory(const std::string& headline, const std::string& description,
                    bool banner = false) {
-        for (const ElementId label : {ElementId::lblHeadline, ElementId::lblDescription}) {
+        for (const ElementId label : {ElementId::Headline, ElementId::Description}) {
             model.setToolTip(label, "Click for Full Story");
             model.setPointer(label, ElementPointer::Hand);
         }
-        model.setCaption(ElementId::lblHeadline, headline);
-        model.setLeft(ElementId::lblHeadline, 150);
-        model.setCaption(ElementId::lblDescription, description);
-        model.setLeft(ElementId::lblDescription, 150);
-        model.setTop(ElementId::lblDescription, 48);
-        model.setAlert(ElementId::lblHeadline, banner);
+        model.setCaption(ElementId::Headline, headline);
+        model.setLeft(ElementId::Headline, 150);
+        model.setCaption(ElementId::Description, description);
+        model.setLeft(ElementId::Description, 150);
+        model.setTop(ElementId::Description, 48);
+        model.setAlert(ElementId::Headline, banner);
         bar.modelChanged();
     }
 
@@ -249,17 +249,17 @@ TEST_F(BarAccessibility, HiddenPartsAreNotInTheTree) {
     const Case cases[] = {
         {"collapsed: expand in place of collapse",
          [&] {
-             model.setVisible(ElementId::imgCollapse, false);
-             model.setVisible(ElementId::imgExpand, true);
+             model.setVisible(ElementId::CollapseButton, false);
+             model.setVisible(ElementId::ExpandButton, true);
          },
          {line(Q::PushButton, "Collapse")},
          {line(Q::PushButton, "Expand")}},
         {"a hidden description",
-         [&] { model.setVisible(ElementId::lblDescription, false); },
+         [&] { model.setVisible(ElementId::Description, false); },
          {line(Q::Link, "Description")},
          {line(Q::Link, "HEADLINE")}},
         {"an emptied headline",
-         [&] { model.setCaption(ElementId::lblHeadline, ""); },
+         [&] { model.setCaption(ElementId::Headline, ""); },
          {line(Q::Link, "HEADLINE"), line(Q::Link, "")},
          {line(Q::PushButton, "Settings")}},
     };
@@ -290,13 +290,13 @@ TEST_F(BarAccessibility, NamesFollowTheModelAndChangesAreAnnounced) {
     EXPECT_EQ(announced.lines, (std::vector<std::string>{"name Headline", "name Description"}));
 
     // The wipe moves the covers many times a second: nothing to announce.
-    model.setLeft(ElementId::shpHeadline, 300);
+    model.setLeft(ElementId::HeadlineCover, 300);
     bar.modelChanged();
     EXPECT_EQ(announced.lines.size(), 2u);
 
     // Collapsed: one button goes, another comes, and the bar's children are new.
-    model.setVisible(ElementId::imgCollapse, false);
-    model.setVisible(ElementId::imgExpand, true);
+    model.setVisible(ElementId::CollapseButton, false);
+    model.setVisible(ElementId::ExpandButton, true);
     bar.modelChanged();
     EXPECT_EQ(std::vector<std::string>(announced.lines.begin() + 2, announced.lines.end()),
               (std::vector<std::string>{"hide Collapse", "removed Collapse", "added Expand",
@@ -355,7 +355,7 @@ TEST_F(BarAccessibility, APressIsAClickAtThePartsCentreGivenFromTheEventLoop) {
     // A label: at its centre, wherever the text put it.
     events.calls.clear();
     QAccessibleInterface* headline = childNamed("HEADLINE");
-    const Element& label = model[ElementId::lblHeadline];
+    const Element& label = model[ElementId::Headline];
     headline->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(waitUntil([&] { return events.calls.size() == 2; }));
     std::ostringstream centre;
@@ -384,8 +384,8 @@ TEST_F(BarAccessibility, PressesWaitForTheHandlerGateAndForgetWhatHasGone) {
     // button that now stands in its place is not pressed in its name.
     events.calls.clear();
     events.onMouseDown = [&] {
-        model.setVisible(ElementId::imgCollapse, false);
-        model.setVisible(ElementId::imgExpand, true);
+        model.setVisible(ElementId::CollapseButton, false);
+        model.setVisible(ElementId::ExpandButton, true);
         bar.modelChanged();
     };
     collapse->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

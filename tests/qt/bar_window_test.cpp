@@ -138,16 +138,16 @@ TEST_F(QtBarWindowTest, PaintsTheModelBackToFront) {
     const Colour cover = rgb(0, 200, 0);
     const Colour labelBack = rgb(0, 0, 200);
     model.setBackground(background);
-    model.setWidth(shpHeadlineBack, 300); // x 65 to 365
-    model.setFill(shpHeadlineBack, band);
-    model.setFill(shpHeadline, cover); // x 65 to 181, drawn last
-    model.setCaption(lblHeadline, "HEADLINE");
-    model.setFont(lblHeadline, FontSpec{"D4 Urodovov", 18, false});
-    model.setLeft(lblHeadline, 150);
-    model.setTop(lblHeadline, 5);
-    model.setBack(lblHeadline, labelBack);
-    model.setFore(lblHeadline, kWhite);
-    const Element& label = model[lblHeadline];
+    model.setWidth(HeadlineBand, 300); // x 65 to 365
+    model.setFill(HeadlineBand, band);
+    model.setFill(HeadlineCover, cover); // x 65 to 181, drawn last
+    model.setCaption(Headline, "HEADLINE");
+    model.setFont(Headline, FontSpec{"D4 Urodovov", 18, false});
+    model.setLeft(Headline, 150);
+    model.setTop(Headline, 5);
+    model.setBack(Headline, labelBack);
+    model.setFore(Headline, kWhite);
+    const Element& label = model[Headline];
     ASSERT_GT(label.width, 60);
 
     const QImage image = painted();
@@ -184,42 +184,42 @@ TEST_F(QtBarWindowTest, AfterAnyChangeTheBarPaintsAsANewWindowWouldPaintIt) {
         std::function<void(BarModel&)> change;
     };
     const Case cases[] = {
-        {"the headline's text", [](BarModel& m) { m.setCaption(lblHeadline, "NEW HEADLINE"); }},
+        {"the headline's text", [](BarModel& m) { m.setCaption(Headline, "NEW HEADLINE"); }},
         {"the description's font",
          [](BarModel& m) {
-             m.setFont(lblDescription, FontSpec{"Arial", 12, true});
+             m.setFont(Description, FontSpec{"Arial", 12, true});
          }},
         {"the headline's colours",
          [](BarModel& m) {
-             m.setFore(lblHeadline, rgb(200, 0, 0));
-             m.setBack(lblHeadline, kWhite);
+             m.setFore(Headline, rgb(200, 0, 0));
+             m.setBack(Headline, kWhite);
          }},
-        {"the band's colour", [](BarModel& m) { m.setFill(shpHeadlineBack, kWhite); }},
+        {"the band's colour", [](BarModel& m) { m.setFill(HeadlineBand, kWhite); }},
         {"the window's background", [](BarModel& m) { m.setBackground(rgb(0, 90, 0)); }},
         {"collapse traded for expand",
          [](BarModel& m) {
-             m.setVisible(imgCollapse, false);
-             m.setVisible(imgExpand, true);
+             m.setVisible(CollapseButton, false);
+             m.setVisible(ExpandButton, true);
          }},
-        {"the description moved", [](BarModel& m) { m.setLeft(lblDescription, 150.5); }},
-        {"a cover moved", [](BarModel& m) { m.setTop(shpHeadline, 20); }},
-        {"a cover hidden", [](BarModel& m) { m.setVisible(shpDescription, false); }},
+        {"the description moved", [](BarModel& m) { m.setLeft(Description, 150.5); }},
+        {"a cover moved", [](BarModel& m) { m.setTop(HeadlineCover, 20); }},
+        {"a cover hidden", [](BarModel& m) { m.setVisible(DescriptionCover, false); }},
         {"the headline over the description's cover",
          [](BarModel& m) {
-             m.setVisible(shpDescription, true);
-             m.setTop(lblHeadline, 30);
-             m.setLeft(shpDescription, 100);
-             m.setWidth(shpDescription, 250);
+             m.setVisible(DescriptionCover, true);
+             m.setTop(Headline, 30);
+             m.setLeft(DescriptionCover, 100);
+             m.setWidth(DescriptionCover, 250);
          }},
     };
-    model.setWidth(shpHeadlineBack, 335);
-    model.setCaption(lblHeadline, "HEADLINE");
-    model.setFont(lblHeadline, FontSpec{"D4 Urodovov", 18, false});
-    model.setLeft(lblHeadline, 80);
-    model.setCaption(lblDescription, "The description of the story");
-    model.setFont(lblDescription, FontSpec{"Arial", 10, true});
-    model.setLeft(lblDescription, 90);
-    model.setTop(lblDescription, 50);
+    model.setWidth(HeadlineBand, 335);
+    model.setCaption(Headline, "HEADLINE");
+    model.setFont(Headline, FontSpec{"D4 Urodovov", 18, false});
+    model.setLeft(Headline, 80);
+    model.setCaption(Description, "The description of the story");
+    model.setFont(Description, FontSpec{"Arial", 10, true});
+    model.setLeft(Description, 90);
+    model.setTop(Description, 50);
     for (const Case& c : cases) {
         painted(); // the window has painted the bar before the change
         c.change(model);
@@ -230,11 +230,11 @@ TEST_F(QtBarWindowTest, AfterAnyChangeTheBarPaintsAsANewWindowWouldPaintIt) {
         EXPECT_EQ(painted(), fresh.grab().toImage()) << c.name;
     }
     // Over the cover, the label is on top: its background below the capitals.
-    const Element& label = model[lblHeadline];
+    const Element& label = model[Headline];
     const int x = static_cast<int>(label.left + label.width) - 2;
     const int y = static_cast<int>(label.top + label.height) - 1;
-    ASSERT_GE(y, model[shpDescription].top);
-    ASSERT_GE(x, model[shpHeadline].left + model[shpHeadline].width); // beside the other cover
+    ASSERT_GE(y, model[DescriptionCover].top);
+    ASSERT_GE(x, model[HeadlineCover].left + model[HeadlineCover].width); // beside the other cover
     EXPECT_EQ(at(painted(), x, y), QColor(255, 255, 255))
         << "the headline's background over the description's cover";
 }
@@ -243,21 +243,21 @@ TEST_F(QtBarWindowTest, TheBarCopiedFromWhatItKeepsIsTheBarDrawnElementByElement
     // On a 32-bit image the window fills the covers in over its copy of the rest of the
     // bar; on any other it draws every element. Both must give the same pixels.
     using enum ElementId;
-    model.setWidth(shpHeadlineBack, 335);
-    model.setCaption(lblHeadline, "A HEADLINE, HALF UNCOVERED");
-    model.setFont(lblHeadline, FontSpec{"D4 Urodovov", 18, false});
-    model.setLeft(lblHeadline, 70);
-    model.setTop(lblHeadline, 9);
-    model.setCaption(lblDescription, "Its description, a part of it uncovered");
-    model.setFont(lblDescription, FontSpec{"Arial", 10, true});
-    model.setLeft(lblDescription, 70);
-    model.setTop(lblDescription, 49);
-    model.setTop(shpHeadline, 24);
-    model.setHeight(shpHeadline, 22);
-    model.setLeft(shpDescription, 200);
-    model.setTop(shpDescription, 46);
-    model.setWidth(shpDescription, 200);
-    model.setHeight(shpDescription, 26);
+    model.setWidth(HeadlineBand, 335);
+    model.setCaption(Headline, "A HEADLINE, HALF UNCOVERED");
+    model.setFont(Headline, FontSpec{"D4 Urodovov", 18, false});
+    model.setLeft(Headline, 70);
+    model.setTop(Headline, 9);
+    model.setCaption(Description, "Its description, a part of it uncovered");
+    model.setFont(Description, FontSpec{"Arial", 10, true});
+    model.setLeft(Description, 70);
+    model.setTop(Description, 49);
+    model.setTop(HeadlineCover, 24);
+    model.setHeight(HeadlineCover, 22);
+    model.setLeft(DescriptionCover, 200);
+    model.setTop(DescriptionCover, 46);
+    model.setWidth(DescriptionCover, 200);
+    model.setHeight(DescriptionCover, 26);
     const QSize size = bar.QWidget::size();
     QImage copied(size, QImage::Format_ARGB32_Premultiplied);
     bar.render(&copied);
@@ -270,7 +270,7 @@ TEST_F(QtBarWindowTest, TheBarCopiedFromWhatItKeepsIsTheBarDrawnElementByElement
 TEST_F(QtBarWindowTest, HiddenElementsAreNotPainted) {
     using enum ElementId;
     model.setBackground(rgb(1, 2, 3));
-    for (const ElementId id : {Logo, imgCollapse, imgExpand}) {
+    for (const ElementId id : {Logo, CollapseButton, ExpandButton}) {
         model.setVisible(id, false);
     }
     const QImage image = painted();
@@ -293,14 +293,14 @@ TEST_F(QtBarWindowTest, ALabelsLastGlyphIsNotCutAtItsAdvance) {
     }
     using enum ElementId;
     model.setBackground(rgb(1, 2, 3));
-    model.setLeft(lblHeadline, 100);
-    model.setTop(lblHeadline, 10);
-    model.setFont(lblHeadline, spec);
-    model.setCaption(lblHeadline, std::string("NEWS") + overhanging.toLatin1());
-    model.setBack(lblHeadline, rgb(1, 2, 3));
-    model.setFore(lblHeadline, kWhite);
+    model.setLeft(Headline, 100);
+    model.setTop(Headline, 10);
+    model.setFont(Headline, spec);
+    model.setCaption(Headline, std::string("NEWS") + overhanging.toLatin1());
+    model.setBack(Headline, rgb(1, 2, 3));
+    model.setFore(Headline, kWhite);
     const QImage image = painted();
-    const Element& label = model[lblHeadline];
+    const Element& label = model[Headline];
     const int right = static_cast<int>(std::ceil(label.left + label.width));
     int ink = 0;
     for (int y = static_cast<int>(label.top); y < label.top + label.height; ++y) {
@@ -314,7 +314,7 @@ TEST_F(QtBarWindowTest, ALabelsLastGlyphIsNotCutAtItsAdvance) {
 TEST_F(QtBarWindowTest, RepaintsByItselfWhenTheModelChanged) {
     bar.show();
     ASSERT_TRUE(waitUntil([&] { return bar.paintedRevision() == model.revision(); }));
-    model.setFill(ElementId::shpHeadline, rgb(9, 9, 9));
+    model.setFill(ElementId::HeadlineCover, rgb(9, 9, 9));
     ASSERT_NE(bar.paintedRevision(), model.revision());
     bar.modelChanged();
     EXPECT_TRUE(waitUntil([&] { return bar.paintedRevision() == model.revision(); }));
@@ -341,27 +341,27 @@ TEST_F(QtBarWindowTest, APaintWhileAHandlerRunsDoesNotStandForTheRepaintItsEndAs
     const PaintedAreas areas(bar);
     // A handler changes an element, then waits for a download, meanwhile the window system
     // has one corner of the bar painted again: that paint sees the new model.
-    model.setFill(ElementId::shpHeadline, rgb(9, 9, 9));
+    model.setFill(ElementId::HeadlineCover, rgb(9, 9, 9));
     bar.repaint(0, 0, 1, 1);
     ASSERT_EQ(bar.paintedRevision(), model.revision());
     ASSERT_EQ(areas.painted, QRegion(0, 0, 1, 1));
 
     // The handler ends: the element's whole place is painted.
     bar.modelChanged();
-    const Element& band = model[ElementId::shpHeadline];
+    const Element& band = model[ElementId::HeadlineCover];
     const QRect place = QRectF(band.left, band.top, band.width, band.height).toAlignedRect();
     EXPECT_TRUE(waitUntil([&] { return areas.painted.contains(place); }));
 }
 
 TEST_F(QtBarWindowTest, ToolTipAndPointerFollowTheElementUnderTheMouse) {
     using enum ElementId;
-    model.setCaption(lblHeadline, "HEADLINE");
-    model.setToolTip(lblHeadline, "Click for Full Story");
-    model.setPointer(lblHeadline, ElementPointer::Hand);
-    model.setLeft(lblHeadline, 200);
-    model.setCaption(lblDescription, "Description");
-    model.setLeft(lblDescription, 200);
-    model.setTop(lblDescription, 48);
+    model.setCaption(Headline, "HEADLINE");
+    model.setToolTip(Headline, "Click for Full Story");
+    model.setPointer(Headline, ElementPointer::Hand);
+    model.setLeft(Headline, 200);
+    model.setCaption(Description, "Description");
+    model.setLeft(Description, 200);
+    model.setTop(Description, 48);
     bar.setMousePointer(MousePointer::SizeAll);
 
     struct Case {
@@ -566,8 +566,8 @@ TEST_F(QtBarWindowTest, NoMoveLoopWithoutAHeldButton) {
 
 TEST_F(QtBarWindowTest, TheAccessibleDescriptionIsTheHeadlineAndTheDescriptionOnShow) {
     using enum ElementId;
-    model.setCaption(lblHeadline, "MARKETS && RATES");
-    model.setCaption(lblDescription, "Rates held at 5%");
+    model.setCaption(Headline, "MARKETS && RATES");
+    model.setCaption(Description, "Rates held at 5%");
     bar.modelChanged();
     EXPECT_EQ(bar.accessibleDescription(), "MARKETS & RATES\nRates held at 5%");
     const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&bar);
@@ -575,7 +575,7 @@ TEST_F(QtBarWindowTest, TheAccessibleDescriptionIsTheHeadlineAndTheDescriptionOn
     EXPECT_EQ(accessible->text(QAccessible::Description), "MARKETS & RATES\nRates held at 5%");
     EXPECT_EQ(accessible->text(QAccessible::Name), "Vornic Desktop Ticker");
 
-    model.setCaption(lblDescription, "");
+    model.setCaption(Description, "");
     bar.modelChanged();
     EXPECT_EQ(accessible->text(QAccessible::Description), "MARKETS & RATES");
 }

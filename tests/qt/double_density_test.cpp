@@ -103,8 +103,8 @@ TEST(DoubleDensity, TheBarPaintsThePicturesDrawnAtTwiceTheSize) {
         {"expand", {0, 0, 10, 10}, {0, 0}, true},
     };
     for (const Case& c : cases) {
-        model.setVisible(ElementId::imgCollapse, !c.collapsed);
-        model.setVisible(ElementId::imgExpand, c.collapsed);
+        model.setVisible(ElementId::CollapseButton, !c.collapsed);
+        model.setVisible(ElementId::ExpandButton, c.collapsed);
         const QImage image = bar.grab().toImage();
         ASSERT_EQ(image.size(), QSize(800, 134)) << "device pixels";
         const QString name = QStringLiteral(":/pictures/") + QString::fromLatin1(c.picture);

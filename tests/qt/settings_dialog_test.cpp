@@ -91,9 +91,9 @@ class RecordingEvents : public SettingsDialogEvents {
     std::vector<std::string> calls;
 
     void checkClicked(std::size_t control) override { record("check", control); }
-    void keyPress(std::size_t control, std::int16_t& KeyAscii) override {
-        record("key", control, std::to_string(KeyAscii));
-        FrmSettings::filterKey(KeyAscii);
+    void keyPress(std::size_t control, std::int16_t& character) override {
+        record("key", control, std::to_string(character));
+        FrmSettings::filterKey(character);
     }
     bool acceptPaste(std::size_t control, const std::string& text) override {
         record("paste", control, text);

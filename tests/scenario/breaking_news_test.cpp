@@ -49,28 +49,28 @@ TEST_F(Breaking, ANewTopStoryStartsWithTheBannerThenAlternates) {
     EXPECT_EQ(t.bar.state, WindowState::Normal);
     EXPECT_FALSE(t.main->controls().Collapsed());
     EXPECT_EQ(t.bar.w, 1280 * 15);
-    EXPECT_TRUE(el(ElementId::imgCollapse).visible);
-    EXPECT_FALSE(el(ElementId::imgExpand).visible);
+    EXPECT_TRUE(el(ElementId::CollapseButton).visible);
+    EXPECT_FALSE(el(ElementId::ExpandButton).visible);
     EXPECT_EQ(t.bar.title, "Vornic News: Top Story: Quake hits the coast");
 
     EXPECT_EQ(t.headline(), "BREAKING NEWS");
-    EXPECT_TRUE(el(ElementId::lblHeadline).alert) << "the banner is announced";
+    EXPECT_TRUE(el(ElementId::Headline).alert) << "the banner is announced";
     EXPECT_EQ(t.description(), "Quake hits the coast");
-    EXPECT_EQ(el(ElementId::lblHeadline).fore, kBar);
-    EXPECT_EQ(el(ElementId::lblHeadline).back, kWhite);
-    EXPECT_EQ(el(ElementId::shpHeadlineBack).fill, kWhite);
+    EXPECT_EQ(el(ElementId::Headline).fore, kBar);
+    EXPECT_EQ(el(ElementId::Headline).back, kWhite);
+    EXPECT_EQ(el(ElementId::HeadlineBand).fill, kWhite);
 
     // The timer restarted: the story phase follows one full interval later.
     const std::int64_t started = t.clock.now() - (t.clock.now() % 1000);
     t.clock.advanceUntil([&] { return t.headline() != "BREAKING NEWS"; }, 60 * kSecond);
     EXPECT_EQ(t.clock.now() - started, 5 * kSecond);
     EXPECT_EQ(t.headline(), "QUAKE HITS THE COAST");
-    EXPECT_FALSE(el(ElementId::lblHeadline).alert) << "the story's title is no alert";
+    EXPECT_FALSE(el(ElementId::Headline).alert) << "the story's title is no alert";
     EXPECT_EQ(t.description(), "Tremors felt");
-    EXPECT_EQ(el(ElementId::shpHeadlineBack).fill, kWhite);
+    EXPECT_EQ(el(ElementId::HeadlineBand).fill, kWhite);
 
     t.clock.advanceUntil([&] { return t.headline() == "BREAKING NEWS"; }, 60 * kSecond);
-    EXPECT_TRUE(el(ElementId::lblHeadline).alert);
+    EXPECT_TRUE(el(ElementId::Headline).alert);
     EXPECT_EQ(t.description(), "Quake hits the coast");
     EXPECT_EQ(t.sound.played.size(), 1u);
 }
@@ -84,16 +84,16 @@ TEST(BreakingBanner, AStoryTitledLikeTheBannerIsNoAlert) {
     t.run(100);
     ASSERT_EQ(t.headline(), "BREAKING NEWS");
     EXPECT_FALSE(t.main->news().state().BreakingNews);
-    EXPECT_FALSE(t.element(ElementId::lblHeadline).alert);
+    EXPECT_FALSE(t.element(ElementId::Headline).alert);
 }
 
 TEST_F(Breaking, TheHeadlineCoverTurnsWhiteAfterTheFirstBreakingStep) {
     newTopStory();
     t.run(31 * kSecond);
-    EXPECT_EQ(el(ElementId::shpHeadline).fill, kBar)
+    EXPECT_EQ(el(ElementId::HeadlineCover).fill, kBar)
         << "the first step is covered in the bar colour";
     t.run(2 * kSecond);
-    EXPECT_EQ(el(ElementId::shpHeadline).fill, kWhite);
+    EXPECT_EQ(el(ElementId::HeadlineCover).fill, kWhite);
 }
 
 TEST_F(Breaking, EndsAtTheFirstLaterDownloadOutsideTheWindow) {
@@ -105,10 +105,10 @@ TEST_F(Breaking, EndsAtTheFirstLaterDownloadOutsideTheWindow) {
     t.run(1 * kSecond);
     EXPECT_FALSE(state().BreakingNews);
     EXPECT_EQ(t.headline(), "STORY 1") << "the rotation goes on with item 1";
-    EXPECT_FALSE(el(ElementId::lblHeadline).alert);
+    EXPECT_FALSE(el(ElementId::Headline).alert);
     EXPECT_EQ(state().CurrentHeadline, 2);
-    EXPECT_EQ(el(ElementId::shpHeadlineBack).fill, kBar);
-    EXPECT_EQ(el(ElementId::lblHeadline).fore, kWhite);
+    EXPECT_EQ(el(ElementId::HeadlineBand).fill, kBar);
+    EXPECT_EQ(el(ElementId::Headline).fore, kWhite);
 }
 
 TEST_F(Breaking, AStoryFoundAtCount300EndsAtCount331) {

@@ -266,8 +266,8 @@ TEST_F(Fitting, LongTextsShrinkUntilTheyFitAndStopAtSixPoints) {
                {"Short", "http://c", "Short"}},
               10, 10);
     t.run(100);
-    const Element& h = t.element(ElementId::lblHeadline);
-    const Element& d = t.element(ElementId::lblDescription);
+    const Element& h = t.element(ElementId::Headline);
+    const Element& d = t.element(ElementId::Description);
     EXPECT_EQ(h.font.points, 16); // 60 x 0.6 x 17 = 612 > 600; at 16: 576
     EXPECT_EQ(h.font.name, "D4 Urodovov");
     EXPECT_EQ(d.font.name, "Arial Narrow");
@@ -275,13 +275,13 @@ TEST_F(Fitting, LongTextsShrinkUntilTheyFitAndStopAtSixPoints) {
     EXPECT_FALSE(d.font.bold);
 
     t.run(10 * kSecond);
-    EXPECT_EQ(t.element(ElementId::lblHeadline).font.points, 6) << "the floor";
-    EXPECT_EQ(t.element(ElementId::lblDescription).font.points, 6);
+    EXPECT_EQ(t.element(ElementId::Headline).font.points, 6) << "the floor";
+    EXPECT_EQ(t.element(ElementId::Description).font.points, 6);
 
     t.run(10 * kSecond);
-    EXPECT_EQ(t.element(ElementId::lblHeadline).font.points, 18);
-    EXPECT_EQ(t.element(ElementId::lblDescription).font.name, "Arial");
-    EXPECT_EQ(t.element(ElementId::lblDescription).font.points, 10);
+    EXPECT_EQ(t.element(ElementId::Headline).font.points, 18);
+    EXPECT_EQ(t.element(ElementId::Description).font.name, "Arial");
+    EXPECT_EQ(t.element(ElementId::Description).font.points, 10);
 }
 
 TEST_F(Fitting, DescriptionsAreBoldAbove800Pixels) {
@@ -291,7 +291,7 @@ TEST_F(Fitting, DescriptionsAreBoldAbove800Pixels) {
         bar.http.serve(rssFeed(numberedStories(1)));
         bar.start();
         bar.run(100);
-        EXPECT_EQ(bar.element(ElementId::lblDescription).font.bold, bold) << width;
+        EXPECT_EQ(bar.element(ElementId::Description).font.bold, bold) << width;
     }
 }
 
@@ -299,16 +299,16 @@ TEST_F(Fitting, LabelsAndCoversArePlacedOnTheirBands) {
     startWith(numberedStories(2));
     t.run(100);
     using enum ElementId;
-    EXPECT_EQ(t.element(lblHeadline).left, 69);
-    EXPECT_EQ(t.element(lblHeadline).top, 23 - 18); // band 46 high, label 36 high
-    EXPECT_EQ(t.element(lblDescription).left, 70);
-    EXPECT_EQ(t.element(lblDescription).top, 46 + 10 - 10 - 1); // label 20 high
-    EXPECT_EQ(t.element(lblHeadline).toolTip, "Click for Full Story");
-    EXPECT_EQ(t.element(lblDescription).pointer, ElementPointer::Hand);
+    EXPECT_EQ(t.element(Headline).left, 69);
+    EXPECT_EQ(t.element(Headline).top, 23 - 18); // band 46 high, label 36 high
+    EXPECT_EQ(t.element(Description).left, 70);
+    EXPECT_EQ(t.element(Description).top, 46 + 10 - 10 - 1); // label 20 high
+    EXPECT_EQ(t.element(Headline).toolTip, "Click for Full Story");
+    EXPECT_EQ(t.element(Description).pointer, ElementPointer::Hand);
     t.run(2 * kSecond); // the wipe has run
-    EXPECT_EQ(t.element(shpHeadline).height, 1);
-    EXPECT_EQ(t.element(shpDescription).width, 1);
-    EXPECT_EQ(t.element(shpDescription).height, 67 - 46 + 5);
+    EXPECT_EQ(t.element(HeadlineCover).height, 1);
+    EXPECT_EQ(t.element(DescriptionCover).width, 1);
+    EXPECT_EQ(t.element(DescriptionCover).height, 67 - 46 + 5);
 }
 
 TEST_F(News, TheBarFollowsTheWorkAreaOnlyWhenItMayNotMove) {

@@ -26,7 +26,7 @@ TEST(StartUp, FirstStartInAnEmptyFolderWritesTheDefaultsAndDocksTheBar) {
     EXPECT_EQ(t.bar.h, 67 * 15);
     EXPECT_EQ(t.bar.topMost, true);
     EXPECT_EQ(t.bar.shows, 1);
-    EXPECT_EQ(t.element(ElementId::shpHeadlineBack).width, 1024 - 65);
+    EXPECT_EQ(t.element(ElementId::HeadlineBand).width, 1024 - 65);
 
     EXPECT_EQ(t.registry.values.at("vornic-ticker"), t.dir.path() + "/vornic-ticker");
     EXPECT_EQ(t.app.currentDirectory, t.dir.path());
@@ -113,7 +113,7 @@ TEST(ShutDown, StopsTheSoundDeletesTheAlertFileAndEndsTheProcess) {
     EXPECT_FALSE(std::filesystem::exists(t.file(kAlertFileName)));
     EXPECT_EQ(t.sound.calls.back(), "Free");
     EXPECT_EQ(t.app.processEventsCalls, 1);
-    EXPECT_EQ(t.main->model()[ElementId::lblHeadline].caption, "");
+    EXPECT_EQ(t.main->model()[ElementId::Headline].caption, "");
 }
 
 TEST(ShutDown, TheSystemClosingTheWindowEndsTheProcessToo) {

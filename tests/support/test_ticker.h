@@ -51,8 +51,8 @@ class TestTicker {
     std::string file(const std::string& name) const { return dir.file(name); }
 
     const Element& element(ElementId id) const { return main->model()[id]; }
-    std::string headline() const { return element(ElementId::lblHeadline).caption; }
-    std::string description() const { return element(ElementId::lblDescription).caption; }
+    std::string headline() const { return element(ElementId::Headline).caption; }
+    std::string description() const { return element(ElementId::Description).caption; }
 
     /// A press and release at (x, y) of the bar.
     void click(double x, double y, std::int16_t button = mouse_button::Left);

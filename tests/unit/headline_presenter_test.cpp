@@ -78,22 +78,22 @@ TEST_F(Presenter, TheHeadlinesColoursFollowBreakingNewsAndItsFontShrinksToTheBan
     };
     for (const auto& c : cases) {
         showHeadline(model, scheme, c.text, c.breaking);
-        const Element& label = model[lblHeadline];
+        const Element& label = model[Headline];
         EXPECT_EQ(label.font.points, c.points) << c.name;
         EXPECT_EQ(label.font.name, kHeadlineFont) << c.name;
         EXPECT_EQ(label.fore, c.fore) << c.name;
         EXPECT_EQ(label.back, c.back) << c.name;
-        EXPECT_EQ(model[shpHeadlineBack].fill, c.band) << c.name;
+        EXPECT_EQ(model[HeadlineBand].fill, c.band) << c.name;
         EXPECT_EQ(label.left, 69) << c.name;
         EXPECT_EQ(label.top, 23 - label.height / 2) << c.name;
     }
-    EXPECT_EQ(model[shpHeadline].fill, kBarColour) << "breaking news leaves the cover's colour";
+    EXPECT_EQ(model[HeadlineCover].fill, kBarColour) << "breaking news leaves the cover's colour";
 }
 
 TEST_F(Presenter, AmpersandsAreShownAsTheyStand) {
     fit(1280);
     showHeadline(model, scheme, "AT&T & CO", false);
-    EXPECT_EQ(labelText(model[lblHeadline].caption), "AT&T & CO");
+    EXPECT_EQ(labelText(model[Headline].caption), "AT&T & CO");
 }
 
 TEST_F(Presenter, TheDescriptionIsBoldAbove800PixelsAndNarrowsWhenTooLong) {
@@ -114,7 +114,7 @@ TEST_F(Presenter, TheDescriptionIsBoldAbove800PixelsAndNarrowsWhenTooLong) {
     for (const auto& c : cases) {
         fit(c.inner);
         showDescription(model, scheme, std::string(c.letters, 'd'), c.inner);
-        const Element& label = model[lblDescription];
+        const Element& label = model[Description];
         EXPECT_EQ(label.font.name, c.face) << c.name;
         EXPECT_EQ(label.font.points, c.points) << c.name;
         EXPECT_EQ(label.font.bold, c.bold) << c.name;
@@ -125,15 +125,15 @@ TEST_F(Presenter, TheDescriptionIsBoldAbove800PixelsAndNarrowsWhenTooLong) {
 
 TEST_F(Presenter, TheCoversLieOverBothBands) {
     fit(1280);
-    model.setWidth(shpHeadline, 1);
-    model.setHeight(shpDescription, 1);
+    model.setWidth(HeadlineCover, 1);
+    model.setHeight(DescriptionCover, 1);
     coverBands(model);
-    EXPECT_EQ(model[shpHeadline].width, 1215);
-    EXPECT_EQ(model[shpHeadline].height, 46);
-    EXPECT_EQ(model[shpDescription].top, 46);
-    EXPECT_EQ(model[shpDescription].height, 67 - 46 + 5);
+    EXPECT_EQ(model[HeadlineCover].width, 1215);
+    EXPECT_EQ(model[HeadlineCover].height, 46);
+    EXPECT_EQ(model[DescriptionCover].top, 46);
+    EXPECT_EQ(model[DescriptionCover].height, 67 - 46 + 5);
     setStoryPointers(model);
-    for (const ElementId label : {lblHeadline, lblDescription}) {
+    for (const ElementId label : {Headline, Description}) {
         EXPECT_EQ(model[label].pointer, ElementPointer::Hand);
         EXPECT_EQ(model[label].toolTip, "Click for Full Story");
     }

@@ -499,13 +499,13 @@ TEST_F(Win32BarWindowTest, TheSystemAskingTheWindowToCloseAsksTheProgramAndLeave
 
 TEST_F(Win32BarWindowTest, ToolTipAndPointerFollowTheElementUnderTheMouse) {
     using enum ElementId;
-    model.setCaption(lblHeadline, "HEADLINE");
-    model.setToolTip(lblHeadline, "Click for Full Story");
-    model.setPointer(lblHeadline, ElementPointer::Hand);
-    model.setLeft(lblHeadline, 200);
-    model.setCaption(lblDescription, "Description");
-    model.setLeft(lblDescription, 200);
-    model.setTop(lblDescription, 48);
+    model.setCaption(Headline, "HEADLINE");
+    model.setToolTip(Headline, "Click for Full Story");
+    model.setPointer(Headline, ElementPointer::Hand);
+    model.setLeft(Headline, 200);
+    model.setCaption(Description, "Description");
+    model.setLeft(Description, 200);
+    model.setTop(Description, 48);
     bar.modelChanged();
     bar.setMousePointer(MousePointer::SizeAll);
 
@@ -550,11 +550,11 @@ TEST_F(Win32BarWindowTest, ToolTipAndPointerFollowTheElementUnderTheMouse) {
 
 TEST_F(Win32BarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) {
     using enum ElementId;
-    model.setCaption(lblHeadline, "HEADLINE");
-    model.setToolTip(lblHeadline, "Click for Full Story");
-    model.setPointer(lblHeadline, ElementPointer::Hand);
-    model.setLeft(lblHeadline, 200);
-    model.setTop(lblHeadline, 5);
+    model.setCaption(Headline, "HEADLINE");
+    model.setToolTip(Headline, "Click for Full Story");
+    model.setPointer(Headline, ElementPointer::Hand);
+    model.setLeft(Headline, 200);
+    model.setTop(Headline, 5);
     bar.modelChanged();
     // The real mouse goes over the bar: a place apart from where the other tests put their
     // windows, as they may run at the same time on this screen.
@@ -579,7 +579,7 @@ TEST_F(Win32BarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) 
         ::SendMessageW(bar.hwnd(), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&ask));
         return std::pair{boxOf(info.rect), std::wstring(ask.lpszText ? ask.lpszText : L"")};
     };
-    const Element& headline = model[lblHeadline];
+    const Element& headline = model[Headline];
     const Box headlineBox = box(200, 5, static_cast<LONG>(std::lround(200 + headline.width)) - 200,
                                 static_cast<LONG>(std::lround(5 + headline.height)) - 5);
     const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
@@ -636,16 +636,16 @@ TEST_F(Win32BarWindowTest, PaintsTheModelBackToFront) {
     const Colour cover = rgb(0, 200, 0);
     const Colour labelBack = rgb(0, 0, 200);
     model.setBackground(background);
-    model.setWidth(shpHeadlineBack, 300); // x 65 to 365
-    model.setFill(shpHeadlineBack, band);
-    model.setFill(shpHeadline, cover); // x 65 to 181, drawn last
-    model.setCaption(lblHeadline, "HEADLINE");
-    model.setFont(lblHeadline, FontSpec{"D4 Urodovov", 18, false});
-    model.setLeft(lblHeadline, 150);
-    model.setTop(lblHeadline, 5);
-    model.setBack(lblHeadline, labelBack);
-    model.setFore(lblHeadline, kWhite);
-    const Element& label = model[lblHeadline];
+    model.setWidth(HeadlineBand, 300); // x 65 to 365
+    model.setFill(HeadlineBand, band);
+    model.setFill(HeadlineCover, cover); // x 65 to 181, drawn last
+    model.setCaption(Headline, "HEADLINE");
+    model.setFont(Headline, FontSpec{"D4 Urodovov", 18, false});
+    model.setLeft(Headline, 150);
+    model.setTop(Headline, 5);
+    model.setBack(Headline, labelBack);
+    model.setFore(Headline, kWhite);
+    const Element& label = model[Headline];
     ASSERT_GT(label.width, 60);
     bar.modelChanged();
     bar.setTopMost(true);
@@ -677,7 +677,7 @@ TEST_F(Win32BarWindowTest, PaintsTheModelBackToFront) {
     EXPECT_EQ(image.at(30, 55), plate.at(30, 10)) << "the name plate below it";
 
     // A change shows once the program says the model changed.
-    model.setFill(shpHeadlineBack, rgb(9, 9, 9));
+    model.setFill(HeadlineBand, rgb(9, 9, 9));
     bar.modelChanged();
     EXPECT_EQ(painted().at(labelRight + 3, 20), rgb(9, 9, 9));
 }
@@ -691,42 +691,42 @@ TEST_F(Win32BarWindowTest, AfterAnyChangeTheBarPaintsAsANewWindowWouldPaintIt) {
         std::function<void(BarModel&)> change;
     };
     const Case cases[] = {
-        {"the headline's text", [](BarModel& m) { m.setCaption(lblHeadline, "NEW HEADLINE"); }},
+        {"the headline's text", [](BarModel& m) { m.setCaption(Headline, "NEW HEADLINE"); }},
         {"the description's font",
          [](BarModel& m) {
-             m.setFont(lblDescription, FontSpec{"Arial", 12, true});
+             m.setFont(Description, FontSpec{"Arial", 12, true});
          }},
         {"the headline's colours",
          [](BarModel& m) {
-             m.setFore(lblHeadline, rgb(200, 0, 0));
-             m.setBack(lblHeadline, kWhite);
+             m.setFore(Headline, rgb(200, 0, 0));
+             m.setBack(Headline, kWhite);
          }},
-        {"the band's colour", [](BarModel& m) { m.setFill(shpHeadlineBack, kWhite); }},
+        {"the band's colour", [](BarModel& m) { m.setFill(HeadlineBand, kWhite); }},
         {"the window's background", [](BarModel& m) { m.setBackground(rgb(0, 90, 0)); }},
         {"collapse traded for expand",
          [](BarModel& m) {
-             m.setVisible(imgCollapse, false);
-             m.setVisible(imgExpand, true);
+             m.setVisible(CollapseButton, false);
+             m.setVisible(ExpandButton, true);
          }},
-        {"the description moved", [](BarModel& m) { m.setLeft(lblDescription, 150.5); }},
-        {"a cover moved", [](BarModel& m) { m.setTop(shpHeadline, 20); }},
-        {"a cover hidden", [](BarModel& m) { m.setVisible(shpDescription, false); }},
+        {"the description moved", [](BarModel& m) { m.setLeft(Description, 150.5); }},
+        {"a cover moved", [](BarModel& m) { m.setTop(HeadlineCover, 20); }},
+        {"a cover hidden", [](BarModel& m) { m.setVisible(DescriptionCover, false); }},
         {"the headline over the description's cover",
          [](BarModel& m) {
-             m.setVisible(shpDescription, true);
-             m.setTop(lblHeadline, 30);
-             m.setLeft(shpDescription, 100);
-             m.setWidth(shpDescription, 250);
+             m.setVisible(DescriptionCover, true);
+             m.setTop(Headline, 30);
+             m.setLeft(DescriptionCover, 100);
+             m.setWidth(DescriptionCover, 250);
          }},
     };
-    model.setWidth(shpHeadlineBack, 335);
-    model.setCaption(lblHeadline, "HEADLINE");
-    model.setFont(lblHeadline, FontSpec{"D4 Urodovov", 18, false});
-    model.setLeft(lblHeadline, 80);
-    model.setCaption(lblDescription, "The description of the story");
-    model.setFont(lblDescription, FontSpec{"Arial", 10, true});
-    model.setLeft(lblDescription, 90);
-    model.setTop(lblDescription, 50);
+    model.setWidth(HeadlineBand, 335);
+    model.setCaption(Headline, "HEADLINE");
+    model.setFont(Headline, FontSpec{"D4 Urodovov", 18, false});
+    model.setLeft(Headline, 80);
+    model.setCaption(Description, "The description of the story");
+    model.setFont(Description, FontSpec{"Arial", 10, true});
+    model.setLeft(Description, 90);
+    model.setTop(Description, 50);
     bar.modelChanged();
     bar.setTopMost(true);
     bar.show();

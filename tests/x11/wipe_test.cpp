@@ -122,8 +122,8 @@ TEST_F(WipeOnX11, EveryFrameOnScreenIsTheBarAsAWholePaintDrawsIt) {
         showDescription(model, scheme, c.description, kBar.width);
         ASSERT_TRUE(screenShowsTheWholeBar()) << "the covered story";
         const auto finished = [&] {
-            return model[ElementId::shpHeadline].height <= 1 &&
-                   model[ElementId::shpDescription].width <= 1;
+            return model[ElementId::HeadlineCover].height <= 1 &&
+                   model[ElementId::DescriptionCover].width <= 1;
         };
         int frames = 0;
         while (!finished() && frames < 40) {
@@ -144,16 +144,17 @@ TEST_F(WipeOnX11, ACoverBetweenWholePixelsLeavesNoTraceWhereItWas) {
         double left, top, width, height;
     };
     const Case cases[] = {
-        {"headline cover at half pixels", ElementId::shpHeadline, 65.5, 0.5, 700.5, 40.5},
-        {"moved down a third of a pixel", ElementId::shpHeadline, 65.5, 0.83, 700.5, 40.17},
-        {"moved down by 4.25", ElementId::shpHeadline, 65.5, 5.08, 700.5, 35.92},
-        {"shrunk to a sliver", ElementId::shpHeadline, 65.5, 44.6, 700.5, 0.7},
-        {"description cover at a quarter pixel", ElementId::shpDescription, 100.25, 46, 500.5, 26},
-        {"moved right by 39.5", ElementId::shpDescription, 139.75, 46, 461, 26},
-        {"moved left and widened", ElementId::shpDescription, 80.4, 45.6, 900.9, 26.2},
+        {"headline cover at half pixels", ElementId::HeadlineCover, 65.5, 0.5, 700.5, 40.5},
+        {"moved down a third of a pixel", ElementId::HeadlineCover, 65.5, 0.83, 700.5, 40.17},
+        {"moved down by 4.25", ElementId::HeadlineCover, 65.5, 5.08, 700.5, 35.92},
+        {"shrunk to a sliver", ElementId::HeadlineCover, 65.5, 44.6, 700.5, 0.7},
+        {"description cover at a quarter pixel", ElementId::DescriptionCover, 100.25, 46, 500.5,
+         26},
+        {"moved right by 39.5", ElementId::DescriptionCover, 139.75, 46, 461, 26},
+        {"moved left and widened", ElementId::DescriptionCover, 80.4, 45.6, 900.9, 26.2},
     };
-    model.setCaption(ElementId::lblHeadline, "A HEADLINE UNDER THE COVER");
-    model.setCaption(ElementId::lblDescription, "A description under the other cover");
+    model.setCaption(ElementId::Headline, "A HEADLINE UNDER THE COVER");
+    model.setCaption(ElementId::Description, "A description under the other cover");
     ASSERT_TRUE(screenShowsTheWholeBar());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

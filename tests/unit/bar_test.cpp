@@ -20,42 +20,49 @@ TEST(BarModel, HitTestFollowsTheDrawingOrder) {
     FakeTextMeasurer text;
     BarModel model(text);
     fitHeadlineStrip(model, 1280);
-    model.setCaption(ElementId::lblHeadline, "HEADLINE");
-    model.setLeft(ElementId::lblHeadline, 69);
-    model.setTop(ElementId::lblHeadline, 5);
+    model.setCaption(ElementId::Headline, "HEADLINE");
+    model.setLeft(ElementId::Headline, 69);
+    model.setTop(ElementId::Headline, 5);
 
     using enum ElementId;
     const std::pair<std::pair<double, double>, std::optional<ElementId>> cases[] = {
-        {{5, 5}, imgCollapse},      {{0, 0}, imgCollapse},
-        {{9.9, 9.9}, imgCollapse},  {{10, 5}, Logo},
-        {{17, 3}, imgMinimise},     {{32, 9}, imgClose},
-        {{50, 20}, Logo},           {{66, 44}, Logo},
-        {{64, 45}, NamePlate},      {{66, 45}, std::nullopt},
-        {{64, 66}, NamePlate},      {{65, 50}, std::nullopt},  // description band: a shape
-        {{70, 10}, lblHeadline},    {{600, 40}, std::nullopt}, // headline band: a shape
+        {{5, 5}, CollapseButton},
+        {{0, 0}, CollapseButton},
+        {{9.9, 9.9}, CollapseButton},
+        {{10, 5}, Logo},
+        {{17, 3}, MinimiseButton},
+        {{32, 9}, CloseButton},
+        {{50, 20}, Logo},
+        {{66, 44}, Logo},
+        {{64, 45}, NamePlate},
+        {{66, 45}, std::nullopt},
+        {{64, 66}, NamePlate},
+        {{65, 50}, std::nullopt}, // description band: a shape
+        {{70, 10}, Headline},
+        {{600, 40}, std::nullopt}, // headline band: a shape
         {{1279, 66}, std::nullopt},
     };
     for (const auto& [point, expected] : cases) {
         EXPECT_EQ(model.hitTest(point.first, point.second), expected)
             << point.first << ", " << point.second;
     }
-    model.setVisible(imgCollapse, false);
-    model.setVisible(imgExpand, true);
-    EXPECT_EQ(model.hitTest(5, 5), imgExpand);
+    model.setVisible(CollapseButton, false);
+    model.setVisible(ExpandButton, true);
+    EXPECT_EQ(model.hitTest(5, 5), ExpandButton);
 }
 
 TEST(BarModel, LabelsSizeThemselvesAndChangesAdvanceTheRevision) {
     FakeTextMeasurer text;
     BarModel model(text);
     const auto before = model.revision();
-    model.setFont(ElementId::lblHeadline, FontSpec{"Arial", 10, false});
-    model.setCaption(ElementId::lblHeadline, "A && B"); // shows as "A & B": 5 characters
-    EXPECT_DOUBLE_EQ(model[ElementId::lblHeadline].width, 5 * 6.0);
-    EXPECT_DOUBLE_EQ(model[ElementId::lblHeadline].height, 20);
+    model.setFont(ElementId::Headline, FontSpec{"Arial", 10, false});
+    model.setCaption(ElementId::Headline, "A && B"); // shows as "A & B": 5 characters
+    EXPECT_DOUBLE_EQ(model[ElementId::Headline].width, 5 * 6.0);
+    EXPECT_DOUBLE_EQ(model[ElementId::Headline].height, 20);
     const auto after = model.revision();
     EXPECT_GT(after, before);
-    model.setCaption(ElementId::lblHeadline, "A && B");
-    model.setFill(ElementId::shpHeadline, model[ElementId::shpHeadline].fill);
+    model.setCaption(ElementId::Headline, "A && B");
+    model.setFill(ElementId::HeadlineCover, model[ElementId::HeadlineCover].fill);
     EXPECT_EQ(model.revision(), after) << "setting a value it has changes nothing";
 }
 
@@ -69,13 +76,13 @@ TEST(BarScheme, StartUpColoursAndHeadlineStrip) {
     EXPECT_EQ(scheme.BarColour, rgb(15, 32, 63));
     EXPECT_EQ(scheme.HeadlineFontName, "D4 Urodovov");
     EXPECT_EQ(scheme.DescriptionFontName, "Arial");
-    EXPECT_EQ(model[ElementId::shpHeadlineBack].fill, rgb(15, 32, 63));
-    EXPECT_EQ(model[ElementId::lblHeadline].back, rgb(15, 32, 63));
-    EXPECT_EQ(model[ElementId::shpDescription].fill, rgb(20, 56, 104));
+    EXPECT_EQ(model[ElementId::HeadlineBand].fill, rgb(15, 32, 63));
+    EXPECT_EQ(model[ElementId::Headline].back, rgb(15, 32, 63));
+    EXPECT_EQ(model[ElementId::DescriptionCover].fill, rgb(20, 56, 104));
     EXPECT_EQ(model.background(), rgb(20, 56, 104));
-    EXPECT_EQ(model[ElementId::shpHeadlineBack].width, 1215);
-    EXPECT_EQ(model[ElementId::lblHeadline].left, 65);
-    EXPECT_EQ(model[ElementId::lblDescription].left, 65);
+    EXPECT_EQ(model[ElementId::HeadlineBand].width, 1215);
+    EXPECT_EQ(model[ElementId::Headline].left, 65);
+    EXPECT_EQ(model[ElementId::Description].left, 65);
 }
 
 class Controls : public ::testing::Test {
@@ -145,16 +152,16 @@ TEST_F(Controls, CollapseAndExpand) {
     EXPECT_TRUE(controls.Collapsed());
     EXPECT_EQ(bar.w, 975);
     EXPECT_EQ(bar.x, 900);
-    EXPECT_FALSE(model[ElementId::imgCollapse].visible);
-    EXPECT_TRUE(model[ElementId::imgExpand].visible);
+    EXPECT_FALSE(model[ElementId::CollapseButton].visible);
+    EXPECT_TRUE(model[ElementId::ExpandButton].visible);
     controls.imgCollapse_Click(); // a second collapse changes nothing
     EXPECT_EQ(bar.w, 975);
 
     controls.imgExpand_Click();
     EXPECT_FALSE(controls.Collapsed());
     EXPECT_EQ(bar.w, (1280 - 60) * 15);
-    EXPECT_TRUE(model[ElementId::imgCollapse].visible);
-    EXPECT_FALSE(model[ElementId::imgExpand].visible);
+    EXPECT_TRUE(model[ElementId::CollapseButton].visible);
+    EXPECT_FALSE(model[ElementId::ExpandButton].visible);
 }
 
 TEST_F(Controls, ButtonsLogoPlateAndTheTestKey) {
@@ -204,15 +211,15 @@ class Wipe : public ::testing::Test {
     /// Covers set back over a band of `bandWidth` x `bandHeight`, then the wipe to its end.
     int run(double bandWidth, double bandHeight) {
         using enum ElementId;
-        model.setLeft(shpHeadline, 65);
-        model.setTop(shpHeadline, 0);
-        model.setWidth(shpHeadline, bandWidth);
-        model.setHeight(shpHeadline, bandHeight);
-        model.setLeft(shpDescription, 65);
-        model.setTop(shpDescription, bandHeight);
-        model.setWidth(shpDescription, bandWidth);
-        model.setHeight(shpDescription, 67 - bandHeight + 5);
-        model.setFill(shpHeadline, rgb(1, 2, 3));
+        model.setLeft(HeadlineCover, 65);
+        model.setTop(HeadlineCover, 0);
+        model.setWidth(HeadlineCover, bandWidth);
+        model.setHeight(HeadlineCover, bandHeight);
+        model.setLeft(DescriptionCover, 65);
+        model.setTop(DescriptionCover, bandHeight);
+        model.setWidth(DescriptionCover, bandWidth);
+        model.setHeight(DescriptionCover, 67 - bandHeight + 5);
+        model.setFill(HeadlineCover, rgb(1, 2, 3));
         ticks = 0;
         wipe.switchOn();
         clock.advance(5000);
@@ -242,20 +249,20 @@ TEST_F(Wipe, FinishesWhenBothCoversAreOnePixel) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.width, c.height), c.ticks) << c.width << " x " << c.height;
-        EXPECT_EQ(model[ElementId::shpHeadline].height, 1);
-        EXPECT_EQ(model[ElementId::shpDescription].width, 1);
-        EXPECT_EQ(model[ElementId::shpHeadline].top, c.headlineTop);
-        EXPECT_EQ(model[ElementId::shpDescription].left, c.descriptionLeft);
+        EXPECT_EQ(model[ElementId::HeadlineCover].height, 1);
+        EXPECT_EQ(model[ElementId::DescriptionCover].width, 1);
+        EXPECT_EQ(model[ElementId::HeadlineCover].top, c.headlineTop);
+        EXPECT_EQ(model[ElementId::DescriptionCover].left, c.descriptionLeft);
         EXPECT_FALSE(wipe.TimerAnim()->enabled());
     }
 }
 
 TEST_F(Wipe, TheHeadlineCoverEndsWhiteOnlyInBreakingNews) {
     run(1215, 46);
-    EXPECT_EQ(model[ElementId::shpHeadline].fill, rgb(15, 32, 63));
+    EXPECT_EQ(model[ElementId::HeadlineCover].fill, rgb(15, 32, 63));
     breaking = true;
     run(1215, 46);
-    EXPECT_EQ(model[ElementId::shpHeadline].fill, kWhite);
+    EXPECT_EQ(model[ElementId::HeadlineCover].fill, kWhite);
 }
 
 } // namespace
