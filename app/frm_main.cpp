@@ -18,7 +18,6 @@ namespace ticker {
 namespace {
 constexpr std::int32_t kTickTockMilliseconds = 1000;
 constexpr std::int32_t kBarHeightTwips = kBarInnerHeight * kTwipsPerPixel;
-constexpr std::int32_t kMillisecondsPerSecond = 1000;
 } // namespace
 
 FrmMain::FrmMain(Platform& platform, TickerConfig config)
@@ -96,8 +95,7 @@ void FrmMain::Form_Load() {
         alert_.PrepareAlertSound(platform_.bar);
     }
     markStartup("alert-copy");
-    TimerNews_->setInterval(settings_.values().TopStoryHold * kMillisecondsPerSecond);
-    news_.resetCurrentHeadline();
+    news_.prepareRotation();
     workArea_.GetWorkArea(platform_.app);
     schedule_.SyncServerTime();
     markStartup("time-query");
