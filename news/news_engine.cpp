@@ -53,7 +53,7 @@ void NewsEngine::DownloadNews() {
         return;
     }
     const std::vector<FeedItem> items = extractItems(copy);
-    state_.Encoding = declaredEncoding(feed.body);
+    state_.encoding = declaredEncoding(feed.body);
     for (std::size_t i = 0; i < items.size(); ++i) {
         store_.NewsTitles.at(i) = items[i].title;
         store_.NewsLinks.at(i) = items[i].link;
@@ -81,7 +81,7 @@ void NewsEngine::DownloadNews() {
 }
 
 std::string NewsEngine::shown(const std::string& stored) const {
-    return displayText(stored, state_.Encoding);
+    return displayText(stored, state_.encoding);
 }
 
 void NewsEngine::decideBreakingNews() {
@@ -167,7 +167,7 @@ std::string NewsEngine::linkOnShow() const {
     } else if (state_.CurrentHeadline != 0) {
         slot = static_cast<std::size_t>(state_.CurrentHeadline - 1);
     }
-    return linkToOpen(store_.NewsLinks.at(slot), state_.Encoding);
+    return linkToOpen(store_.NewsLinks.at(slot), state_.encoding);
 }
 
 void NewsEngine::cmdBreakingNews_Click() {

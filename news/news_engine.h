@@ -27,7 +27,7 @@ struct TickerState {
     std::int16_t CurrentHeadline = 0; ///< the item the next step shows
     std::string PreviousTopStory;     ///< title 0 as the running download found it
     DateTime TopStoryFirstSeen = 0;   ///< server time at which the top story was first seen
-    FeedEncoding Encoding = FeedEncoding::Utf8; ///< what the latest feed's text is written in
+    FeedEncoding encoding = FeedEncoding::Utf8; ///< what the latest feed's text is written in
     bool BreakingNews = false;
     bool BreakingPhase = false;        ///< in breaking news: the next step shows the banner
     bool FirstDownloadPending = false; ///< until the first download has gone through
