@@ -18,7 +18,6 @@ namespace ticker {
 namespace {
 constexpr std::int32_t kTickTockMilliseconds = 1000;
 constexpr std::int32_t kBarHeightTwips = kBarInnerHeight * kTwipsPerPixel;
-constexpr std::int32_t kMillisecondsPerSecond = 1000;
 } // namespace
 
 FrmMain::FrmMain(Platform& platform, TickerConfig config)
@@ -29,6 +28,7 @@ FrmMain::FrmMain(Platform& platform, TickerConfig config)
                                         BarControls::Commands{
                                             [this] { settingsDialog_.show(); },
                                             [this] { OpenLink(platform_.shell, config_.homeUrl); },
+                                            [this] { lblHeadline_Click(); },
                                             [this] { news_.cmdBreakingNews_Click(); },
                                             [this] { Form_Unload(); },
                                         }),
@@ -95,8 +95,7 @@ void FrmMain::Form_Load() {
         alert_.PrepareAlertSound(platform_.bar);
     }
     markStartup("alert-copy");
-    TimerNews_->setInterval(settings_.values().TopStoryHold * kMillisecondsPerSecond);
-    news_.resetCurrentHeadline();
+    news_.prepareRotation();
     workArea_.GetWorkArea(platform_.app);
     schedule_.SyncServerTime();
     markStartup("time-query");
@@ -175,59 +174,15 @@ void FrmMain::Form_Unload() {
 }
 
 void FrmMain::mouseDown(double x, double y, std::int16_t button, std::int16_t /*shift*/) {
-    handle([&] {
-        pressed_ = model_.hitTest(x, y);
-        if (!pressed_) {
-            controls_.Form_MouseDown();
-        } else if (*pressed_ == ElementId::Logo) {
-            controls_.Logo_MouseDown();
-        } else if (*pressed_ == ElementId::NamePlate) {
-            controls_.NamePlate_MouseDown();
-        }
-        if (button != mouse_button::Left) {
-            pressed_.reset();
-        }
-    });
+    handle([&] { controls_.mouseDown(x, y, button); });
 }
 
 void FrmMain::mouseUp(double x, double y, std::int16_t button, std::int16_t /*shift*/) {
-    handle([&] {
-        const auto released = model_.hitTest(x, y);
-        const auto pressed = pressed_;
-        pressed_.reset();
-        if (button != mouse_button::Left || !pressed || released != pressed) {
-            return;
-        }
-        switch (*pressed) {
-        case ElementId::CollapseButton:
-            controls_.imgCollapse_Click();
-            break;
-        case ElementId::ExpandButton:
-            controls_.imgExpand_Click();
-            break;
-        case ElementId::MinimiseButton:
-            controls_.imgMinimise_Click();
-            break;
-        case ElementId::CloseButton:
-            controls_.imgClose_Click();
-            break;
-        case ElementId::Headline:
-        case ElementId::Description:
-            // Both lines show the hand and "Click for Full Story": both open the story.
-            lblHeadline_Click();
-            break;
-        default:
-            break;
-        }
-    });
+    handle([&] { controls_.mouseUp(x, y, button); });
 }
 
 void FrmMain::mouseMove(double x, double y, std::int16_t /*button*/, std::int16_t /*shift*/) {
-    handle([&] {
-        if (!model_.hitTest(x, y)) {
-            controls_.Form_MouseMove();
-        }
-    });
+    handle([&] { controls_.mouseMove(x, y); });
 }
 
 void FrmMain::keyUp(std::int16_t keyCode, std::int16_t shift) {

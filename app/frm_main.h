@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace ticker {
@@ -24,7 +23,8 @@ namespace ticker {
 class Timer;
 
 /// The ticker bar window: owns the program's parts, wires them together, runs
-/// start-up and shut-down and routes every event of the bar to its handler.
+/// start-up and shut-down and hands every event of the bar to the part that handles it
+/// (the mouse and the keys to the bar's controls).
 class FrmMain : public BarEvents {
   public:
     FrmMain(Platform& platform, TickerConfig config);
@@ -57,7 +57,7 @@ class FrmMain : public BarEvents {
     /// Runs one event's handler and repaints the bar when it changed the model.
     template <typename Handler> void handle(Handler&& handler);
     void dock();
-    /// A click on the story: opens it in the browser.
+    /// A click on the story (the bar's controls report it): opens it in the browser.
     void lblHeadline_Click();
     /// The news engine's hooks: what it shows goes onto the bar.
     void showStep(const HeadlineStep& step);
@@ -79,7 +79,6 @@ class FrmMain : public BarEvents {
     Schedule schedule_;
     NewsEngine news_;
     FrmSettings settingsDialog_;
-    std::optional<ElementId> pressed_;
     std::uint64_t paintedRevision_ = 0;
 };
 

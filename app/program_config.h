@@ -5,6 +5,11 @@
 
 namespace ticker {
 
+/// The environment variable that, set to anything, switches the start-up marks on
+/// (platform/startup_marks.h), for the start-up benchmark. Each composition root reads it
+/// before its first mark; nothing else of the program reads the environment.
+inline constexpr const char* kStartupMarksVariable = "TICKER_STARTUP_MARKS";
+
 /// The addresses the program is built with.
 struct TickerConfig {
     std::string newsUrl;   ///< the feed

@@ -1,6 +1,7 @@
 #include "app/qt_program.h"
 
 #include "app/frm_main.h"
+#include "app/program_config.h"
 #include "platform/character_type.h"
 #include "platform/platform.h"
 #include "platform/qt/fonts.h"
@@ -21,10 +22,15 @@
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 namespace ticker {
 
 int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
+    if (std::getenv(kStartupMarksVariable) != nullptr) {
+        setStartupMarksOutput(stderr);
+    }
     markStartup("main");
     // Fonts and the sound output are needed once the window is there: their configuration
     // is read and their libraries are loaded meanwhile.

@@ -6,6 +6,7 @@
 #include "app/program_config.h"
 #include "platform/character_type.h"
 #include "platform/platform.h"
+#include "platform/startup_marks.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_app_services.h"
 #include "platform/win32/win32_bar_window.h"
@@ -24,6 +25,7 @@
 #include <objbase.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -94,6 +96,9 @@ int runMessageLoop() {
 } // namespace
 
 int runTickerApplication(const TickerConfig& config) {
+    if (std::getenv(kStartupMarksVariable) != nullptr) {
+        setStartupMarksOutput(stderr);
+    }
     // Screen readers' annotations of the bar go through COM.
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // The headline's capitals follow the user's locale's case rules.

@@ -125,8 +125,9 @@ std::optional<char32_t> numericReference(std::string_view digits) {
 }
 
 std::optional<char32_t> namedReference(std::string_view name) {
-    const auto* found = std::find_if(std::begin(kNamedReferences), std::end(kNamedReferences),
-                                     [&](const NamedReference& r) { return r.name == name; });
+    const auto* found =
+        std::find_if(std::begin(kNamedReferences), std::end(kNamedReferences),
+                     [&](const NamedReference& reference) { return reference.name == name; });
     if (found == std::end(kNamedReferences)) {
         return std::nullopt;
     }

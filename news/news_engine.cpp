@@ -37,23 +37,23 @@ bool insideBreakingWindow(DateTime elapsedDays) {
 NewsEngine::NewsEngine(Services services, Hooks hooks, std::string feedUrl)
     : services_(services), hooks_(std::move(hooks)), feedUrl_(std::move(feedUrl)) {}
 
-bool NewsEngine::DownloadNews() {
+void NewsEngine::DownloadNews() {
     state_.PreviousTopStory = store_.NewsTitles.at(0);
 
     const FetchResult feed = services_.http.fetch(feedUrl_);
     if (!feed.ok) {
-        return false;
+        return;
     }
     const std::string newsFile = programFile(hooks_.programFolder(), kNewsFileName);
     if (!CreateNewTextFile(feed.body, newsFile)) {
-        return false;
+        return;
     }
     std::ifstream copy(nativePath(newsFile), std::ios::binary);
     if (!copy) {
-        return false;
+        return;
     }
     const std::vector<FeedItem> items = extractItems(copy);
-    state_.Encoding = declaredEncoding(feed.body);
+    state_.encoding = declaredEncoding(feed.body);
     for (std::size_t i = 0; i < items.size(); ++i) {
         store_.NewsTitles.at(i) = items[i].title;
         store_.NewsLinks.at(i) = items[i].link;
@@ -78,11 +78,10 @@ bool NewsEngine::DownloadNews() {
         TimerNews_Timer();
         services_.TimerNews.setEnabled(true);
     }
-    return true;
 }
 
 std::string NewsEngine::shown(const std::string& stored) const {
-    return displayText(stored, state_.Encoding);
+    return displayText(stored, state_.encoding);
 }
 
 void NewsEngine::decideBreakingNews() {
@@ -120,14 +119,21 @@ void NewsEngine::restartTimerNews() {
     services_.TimerNews.setEnabled(true);
 }
 
+void NewsEngine::prepareRotation() {
+    services_.TimerNews.setInterval(holdMilliseconds(0));
+    state_.CurrentHeadline = 0;
+}
+
+std::int32_t NewsEngine::holdMilliseconds(std::int16_t item) const {
+    // Hold times are turned into milliseconds in 32 bits, so every two-digit time works.
+    const std::int32_t seconds =
+        item == 0 ? services_.settings.TopStoryHold : services_.settings.AltHeadlines;
+    return seconds * kMillisecondsPerSecond;
+}
+
 void NewsEngine::TimerNews_Timer() {
-    // The item about to be shown decides how long it stays. Hold times are turned into
-    // milliseconds in 32 bits, so every two-digit time works.
-    std::int32_t interval = services_.settings.AltHeadlines * kMillisecondsPerSecond;
-    if (state_.CurrentHeadline == 0) {
-        interval = services_.settings.TopStoryHold * kMillisecondsPerSecond;
-    }
-    services_.TimerNews.setInterval(interval);
+    // The item about to be shown decides how long it stays.
+    services_.TimerNews.setInterval(holdMilliseconds(state_.CurrentHeadline));
 
     HeadlineStep step;
     step.breakingNews = state_.BreakingNews;
@@ -161,7 +167,7 @@ std::string NewsEngine::linkOnShow() const {
     } else if (state_.CurrentHeadline != 0) {
         slot = static_cast<std::size_t>(state_.CurrentHeadline - 1);
     }
-    return linkToOpen(store_.NewsLinks.at(slot), state_.Encoding);
+    return linkToOpen(store_.NewsLinks.at(slot), state_.encoding);
 }
 
 void NewsEngine::cmdBreakingNews_Click() {

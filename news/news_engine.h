@@ -27,7 +27,7 @@ struct TickerState {
     std::int16_t CurrentHeadline = 0; ///< the item the next step shows
     std::string PreviousTopStory;     ///< title 0 as the running download found it
     DateTime TopStoryFirstSeen = 0;   ///< server time at which the top story was first seen
-    FeedEncoding Encoding = FeedEncoding::Utf8; ///< what the latest feed's text is written in
+    FeedEncoding encoding = FeedEncoding::Utf8; ///< what the latest feed's text is written in
     bool BreakingNews = false;
     bool BreakingPhase = false;        ///< in breaking news: the next step shows the banner
     bool FirstDownloadPending = false; ///< until the first download has gone through
@@ -80,8 +80,9 @@ class NewsEngine {
     /// One download: fetch, keep `news.txt`, refill the store, repair the index,
     /// decide on breaking news, set the caption, and after the first download show
     /// the first story and start the headline timer. A failed fetch or file write
-    /// ends the run there with everything as it was; false then.
-    bool DownloadNews();
+    /// ends the run there with everything as it was (a pending first download stays
+    /// pending): the schedule's next trigger tries again.
+    void DownloadNews();
     /// One headline step.
     void TimerNews_Timer();
     /// The hidden test: forgets the top story and downloads at once.
@@ -89,8 +90,11 @@ class NewsEngine {
     /// The link of the story on show, as the browser must get it.
     std::string linkOnShow() const;
 
-    /// Start-up: the first story is step 0, and the first download is armed.
-    void resetCurrentHeadline() { state_.CurrentHeadline = 0; }
+    /// Start-up: the headline timer, still off, gets the top story's hold time, and the
+    /// first story is step 0. The engine alone sets the timer's interval: here, and at
+    /// each step for the story it shows next.
+    void prepareRotation();
+    /// Start-up's last step: the first download is armed.
     void armFirstDownload() { state_.FirstDownloadPending = true; }
 
     const TickerState& state() const { return state_; }
@@ -103,6 +107,8 @@ class NewsEngine {
     void startBreakingNews();
     void endBreakingNews();
     void restartTimerNews();
+    /// How long the story in slot `item` stays up, in milliseconds.
+    std::int32_t holdMilliseconds(std::int16_t item) const;
 
     Services services_;
     Hooks hooks_;

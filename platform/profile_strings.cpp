@@ -21,15 +21,15 @@ std::vector<Line> splitLines(const std::string& bytes) {
     std::vector<Line> lines;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        const std::size_t lf = bytes.find('\n', pos);
-        if (lf == std::string::npos) {
+        const std::size_t lineFeed = bytes.find('\n', pos);
+        if (lineFeed == std::string::npos) {
             lines.push_back({bytes.substr(pos), ""});
             break;
         }
-        const bool crlf = lf > pos && bytes[lf - 1] == '\r';
-        const std::size_t end = crlf ? lf - 1 : lf;
+        const bool crlf = lineFeed > pos && bytes[lineFeed - 1] == '\r';
+        const std::size_t end = crlf ? lineFeed - 1 : lineFeed;
         lines.push_back({bytes.substr(pos, end - pos), crlf ? "\r\n" : "\n"});
-        pos = lf + 1;
+        pos = lineFeed + 1;
     }
     return lines;
 }
@@ -38,16 +38,16 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string trim(const std::string& s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && isBlank(s[b])) {
-        ++b;
+std::string trim(const std::string& text) {
+    std::size_t first = 0;
+    std::size_t end = text.size();
+    while (first < end && isBlank(text[first])) {
+        ++first;
     }
-    while (e > b && isBlank(s[e - 1])) {
-        --e;
+    while (end > first && isBlank(text[end - 1])) {
+        --end;
     }
-    return s.substr(b, e - b);
+    return text.substr(first, end - first);
 }
 
 char asciiLower(char c) {
@@ -62,36 +62,37 @@ bool sameName(const std::string& a, const std::string& b) {
 
 /// The section name of a "[Name]" line.
 std::optional<std::string> sectionName(const std::string& text) {
-    const std::string t = trim(text);
-    if (t.empty() || t.front() != '[') {
+    const std::string line = trim(text);
+    if (line.empty() || line.front() != '[') {
         return std::nullopt;
     }
-    const std::size_t close = t.find(']');
+    const std::size_t close = line.find(']');
     if (close == std::string::npos) {
         return std::nullopt;
     }
-    return trim(t.substr(1, close - 1));
+    return trim(line.substr(1, close - 1));
 }
 
 /// The key name of a "Key=Value" line; nothing for blanks, comments and other text.
 std::optional<std::string> keyName(const std::string& text) {
-    const std::string t = trim(text);
-    if (t.empty() || t.front() == ';') {
+    const std::string line = trim(text);
+    if (line.empty() || line.front() == ';') {
         return std::nullopt;
     }
-    const std::size_t eq = t.find('=');
-    if (eq == std::string::npos) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) {
         return std::nullopt;
     }
-    return trim(t.substr(0, eq));
+    return trim(line.substr(0, equals));
 }
 
 std::string valueOf(const std::string& text) {
-    std::string v = trim(text.substr(text.find('=') + 1));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-        v = v.substr(1, v.size() - 2);
+    std::string value = trim(text.substr(text.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
     }
-    return v;
+    return value;
 }
 
 /// Index of the first line of `section`'s header, or nothing.
@@ -114,11 +115,11 @@ std::size_t sectionEnd(const std::vector<Line>& lines, std::size_t header) {
     return i;
 }
 
-std::string cut(const std::string& s, std::size_t bufferSize) {
+std::string cut(const std::string& text, std::size_t bufferSize) {
     if (bufferSize == 0) {
         return {};
     }
-    return s.substr(0, std::min(s.size(), bufferSize - 1));
+    return text.substr(0, std::min(text.size(), bufferSize - 1));
 }
 
 } // namespace

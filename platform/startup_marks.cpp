@@ -41,17 +41,23 @@ long long processorNanoseconds() {
     return static_cast<long long>(std::clock()) * (1000000000LL / CLOCKS_PER_SEC);
 }
 
+std::FILE* marksOutput = nullptr;
+
 } // namespace
 
+void setStartupMarksOutput(std::FILE* output) {
+    marksOutput = output;
+}
+
 void markStartup(const char* step) {
-    static const bool marking = std::getenv("TICKER_STARTUP_MARKS") != nullptr;
-    if (!marking) {
+    if (marksOutput == nullptr) {
         return;
     }
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    std::fprintf(stderr, "startup-mark %s %lld %lld %ld\n", step,
+    std::fprintf(marksOutput, "startup-mark %s %lld %lld %ld\n", step,
                  static_cast<long long>(std::chrono::nanoseconds(now).count()),
                  processorNanoseconds(), peakKib());
+    std::fflush(marksOutput);
 }
 
 } // namespace ticker

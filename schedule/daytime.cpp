@@ -4,23 +4,24 @@ namespace ticker {
 
 namespace {
 
-bool isLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+bool isLeap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int daysInMonth(int y, int m) {
+int daysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
+    return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
 }
 
-/// Days from 1970-01-01 to the civil date (proleptic Gregorian calendar).
-long daysFromCivil(long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
+/// Days from 1970-01-01 to the civil date (proleptic Gregorian calendar), counted in eras
+/// of 400 years from 1 March of year 0, each era 146097 days long.
+long daysFromCivil(long year, unsigned month, unsigned day) {
+    year -= month <= 2; // a year counted from March: January and February end it
+    const long era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<long>(dayOfEra) - 719468;
 }
 
 /// 1970-01-01 counted from 1899-12-30.
@@ -32,12 +33,12 @@ int field(const std::string& text, std::size_t column) {
     if (i + 2 > text.size()) {
         return -1;
     }
-    const char a = text[i];
-    const char b = text[i + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') {
+    const char tens = text[i];
+    const char units = text[i + 1];
+    if (tens < '0' || tens > '9' || units < '0' || units > '9') {
         return -1;
     }
-    return (a - '0') * 10 + (b - '0');
+    return (tens - '0') * 10 + (units - '0');
 }
 
 } // namespace
@@ -55,16 +56,16 @@ std::optional<DateTime> makeDateTime(int year, int month, int day, int hour, int
 }
 
 std::optional<DateTime> ParseDaytimeReply(const std::string& reply) {
-    const int yy = field(reply, 8);
+    const int shortYear = field(reply, 8);
     const int month = field(reply, 11);
     const int day = field(reply, 14);
     const int hour = field(reply, 17);
     const int minute = field(reply, 20);
     const int second = field(reply, 23);
-    if (yy < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) {
+    if (shortYear < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) {
         return std::nullopt;
     }
-    const int year = yy < 30 ? 2000 + yy : 1900 + yy;
+    const int year = shortYear < 30 ? 2000 + shortYear : 1900 + shortYear;
     return makeDateTime(year, month, day, hour, minute, second);
 }
 

@@ -21,23 +21,23 @@ bool isDigit(char c) {
 
 /// The whole number a time box holds; an empty box counts as 0.
 int boxNumber(const std::string& text) {
-    int n = 0;
+    int number = 0;
     for (const char c : text) {
         if (!isDigit(c)) {
             break;
         }
-        n = n * 10 + (c - '0');
-        if (n > 9999) {
+        number = number * 10 + (c - '0');
+        if (number > 9999) {
             break;
         }
     }
-    return n;
+    return number;
 }
 
 /// A time box's number as the setting: 1 for an empty box or 0.
 std::int16_t boxSeconds(const std::string& text) {
-    const int n = boxNumber(text);
-    return static_cast<std::int16_t>(n == 0 ? 1 : n);
+    const int number = boxNumber(text);
+    return static_cast<std::int16_t>(number == 0 ? 1 : number);
 }
 
 } // namespace
@@ -59,7 +59,7 @@ void FrmSettings::show() {
 }
 
 void FrmSettings::Form_Load() {
-    using namespace dlg;
+    using namespace dialog_control;
     model_.background = kBarColour;
     for (DialogControl& control : model_.controls) {
         if (control.kind == DialogControlKind::CheckBox) {
@@ -70,19 +70,19 @@ void FrmSettings::Form_Load() {
     view_->setTopMost(true);
 
     services_.settings.reload(services_.app.programFolder());
-    const SettingsValues& v = services_.settings.values();
+    const SettingsValues& values = services_.settings.values();
 
-    for (const std::size_t centred : {cmdOK, lblCR}) {
+    for (const std::size_t centred : {OkButton, CreditLabel}) {
         model_.controls[centred].left = kDialogInnerWidth / 2 - model_.controls[centred].width / 2;
     }
-    setChecked(chkStartup, v.Startup);
-    setChecked(chkMoveable, v.Moveable);
-    setChecked(chkSFX, v.BreakingNewsSFX);
-    for (const std::size_t box : {chkStartup, chkMoveable, chkSFX}) {
+    setChecked(StartupCheckBox, values.Startup);
+    setChecked(MoveableCheckBox, values.Moveable);
+    setChecked(AlertSoundCheckBox, values.BreakingNewsSFX);
+    for (const std::size_t box : {StartupCheckBox, MoveableCheckBox, AlertSoundCheckBox}) {
         checkText(box);
     }
-    model_.controls[txtAltHeadlines].text = std::to_string(v.AltHeadlines);
-    model_.controls[txtTopStoryHold].text = std::to_string(v.TopStoryHold);
+    model_.controls[AltHeadlinesBox].text = std::to_string(values.AltHeadlines);
+    model_.controls[TopStoryHoldBox].text = std::to_string(values.TopStoryHold);
     changed();
 }
 
@@ -91,7 +91,7 @@ void FrmSettings::setChecked(std::size_t box, bool checked) {
         return;
     }
     model_.controls[box].checked = checked;
-    checkText(box); // changing the value raises the box's click
+    checkText(box); // the box's Y or N follows its tick at once, as after a click
 }
 
 void FrmSettings::checkText(std::size_t box) {
@@ -111,9 +111,9 @@ bool FrmSettings::isTimePaste(const std::string& text) {
 }
 
 void FrmSettings::cmdOK_Click() {
-    using namespace dlg;
-    std::string& alt = model_.controls[txtAltHeadlines].text;
-    std::string& hold = model_.controls[txtTopStoryHold].text;
+    using namespace dialog_control;
+    std::string& alt = model_.controls[AltHeadlinesBox].text;
+    std::string& hold = model_.controls[TopStoryHoldBox].text;
     if (boxNumber(alt) > boxNumber(hold)) {
         services_.messages.show(kHoldWarning, kSettingsCaption, mb_style::Exclamation, view_.get());
         hold = alt;
@@ -121,19 +121,19 @@ void FrmSettings::cmdOK_Click() {
         return;
     }
 
-    SettingsValues v = services_.settings.values();
-    v.Startup = model_.controls[chkStartup].checked;
-    v.Moveable = model_.controls[chkMoveable].checked;
-    v.BreakingNewsSFX = model_.controls[chkSFX].checked;
-    v.AltHeadlines = boxSeconds(alt);
-    v.TopStoryHold = boxSeconds(hold);
-    services_.settings.assign(v);
+    SettingsValues values = services_.settings.values();
+    values.Startup = model_.controls[StartupCheckBox].checked;
+    values.Moveable = model_.controls[MoveableCheckBox].checked;
+    values.BreakingNewsSFX = model_.controls[AlertSoundCheckBox].checked;
+    values.AltHeadlines = boxSeconds(alt);
+    values.TopStoryHold = boxSeconds(hold);
+    services_.settings.assign(values);
 
-    if (v.BreakingNewsSFX) {
+    if (values.BreakingNewsSFX) {
         services_.prepareAlertSound(*view_);
     }
     RegisterStartup(services_.registry, services_.messages, services_.app.exeName(),
-                    services_.app.exePath(), v.Startup);
+                    services_.app.exePath(), values.Startup);
     services_.settings.save(services_.app.programFolder());
     unload();
 }
@@ -148,9 +148,9 @@ void FrmSettings::checkClicked(std::size_t control) {
 }
 
 void FrmSettings::keyPress(std::size_t control, std::int16_t& character) {
-    if (control == dlg::txtAltHeadlines) {
+    if (control == dialog_control::AltHeadlinesBox) {
         txtAltHeadlines_KeyPress(character);
-    } else if (control == dlg::txtTopStoryHold) {
+    } else if (control == dialog_control::TopStoryHoldBox) {
         txtTopStoryHold_KeyPress(character);
     }
 }
@@ -164,13 +164,13 @@ void FrmSettings::textEdited(std::size_t control, const std::string& text) {
 }
 
 void FrmSettings::buttonClicked(std::size_t control) {
-    if (control == dlg::cmdOK) {
+    if (control == dialog_control::OkButton) {
         cmdOK_Click();
     }
 }
 
 void FrmSettings::labelClicked(std::size_t control) {
-    if (control == dlg::lblCR) {
+    if (control == dialog_control::CreditLabel) {
         lblCR_Click();
     }
 }

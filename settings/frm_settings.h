@@ -45,9 +45,9 @@ class FrmSettings : public SettingsDialogEvents {
     const SettingsDialogModel& model() const { return model_; }
 
     void Form_Load();
-    void chkStartup_Click() { checkText(dlg::chkStartup); }
-    void chkMoveable_Click() { checkText(dlg::chkMoveable); }
-    void chkSFX_Click() { checkText(dlg::chkSFX); }
+    void chkStartup_Click() { checkText(dialog_control::StartupCheckBox); }
+    void chkMoveable_Click() { checkText(dialog_control::MoveableCheckBox); }
+    void chkSFX_Click() { checkText(dialog_control::AlertSoundCheckBox); }
     void txtAltHeadlines_KeyPress(std::int16_t& character) { filterKey(character); }
     void txtTopStoryHold_KeyPress(std::int16_t& character) { filterKey(character); }
     void cmdOK_Click();

@@ -35,35 +35,35 @@ bool isBlank(char c) {
 }
 
 std::string trimmed(const std::string& text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && isBlank(text[b])) {
-        ++b;
+    std::size_t first = 0;
+    std::size_t end = text.size();
+    while (first < end && isBlank(text[first])) {
+        ++first;
     }
-    while (e > b && isBlank(text[e - 1])) {
-        --e;
+    while (end > first && isBlank(text[end - 1])) {
+        --end;
     }
-    return text.substr(b, e - b);
+    return text.substr(first, end - first);
 }
 
 /// A plain decimal number: optional sign, digits, optional fraction after a point. Nothing
 /// else; read the same in every locale (the C library's own readers take the locale's
 /// decimal separator).
 std::optional<double> parseDecimal(const std::string& text) {
-    const std::string t = trimmed(text);
-    if (t.empty() || t.size() > 64) {
+    const std::string number = trimmed(text);
+    if (number.empty() || number.size() > 64) {
         return std::nullopt;
     }
     std::size_t i = 0;
-    if (t[i] == '+' || t[i] == '-') {
+    if (number[i] == '+' || number[i] == '-') {
         ++i;
     }
     bool digits = false;
     bool point = false;
-    for (; i < t.size(); ++i) {
-        if (t[i] >= '0' && t[i] <= '9') {
+    for (; i < number.size(); ++i) {
+        if (number[i] >= '0' && number[i] <= '9') {
             digits = true;
-        } else if (t[i] == '.' && !point) {
+        } else if (number[i] == '.' && !point) {
             point = true;
         } else {
             return std::nullopt;
@@ -72,8 +72,8 @@ std::optional<double> parseDecimal(const std::string& text) {
     if (!digits) {
         return std::nullopt;
     }
-    const char* first = t.data() + (t[0] == '+' ? 1 : 0);
-    const char* last = t.data() + t.size();
+    const char* first = number.data() + (number[0] == '+' ? 1 : 0);
+    const char* last = number.data() + number.size();
     double value = 0;
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
     if (error != std::errc() || end != last) {
@@ -82,16 +82,18 @@ std::optional<double> parseDecimal(const std::string& text) {
     return value;
 }
 
-bool equalsIgnoringCase(const std::string& a, const char* b) {
+char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+bool equalsIgnoringCase(const std::string& text, const char* word) {
     std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        const char x = (a[i] >= 'a' && a[i] <= 'z') ? static_cast<char>(a[i] - 32) : a[i];
-        const char y = (b[i] >= 'a' && b[i] <= 'z') ? static_cast<char>(b[i] - 32) : b[i];
-        if (x != y) {
+    for (; i < text.size() && word[i] != '\0'; ++i) {
+        if (asciiUpper(text[i]) != asciiUpper(word[i])) {
             return false;
         }
     }
-    return i == a.size() && b[i] == '\0';
+    return i == text.size() && word[i] == '\0';
 }
 
 /// Takes the key's text into `values` when it converts; false when it does not.
@@ -143,14 +145,14 @@ void WriteINI(const std::string& section, const std::string& key, std::int16_t v
 }
 
 std::optional<bool> convertFlag(const std::string& text) {
-    const std::string t = trimmed(text);
-    if (equalsIgnoringCase(t, "True")) {
+    const std::string flag = trimmed(text);
+    if (equalsIgnoringCase(flag, "True")) {
         return true;
     }
-    if (equalsIgnoringCase(t, "False")) {
+    if (equalsIgnoringCase(flag, "False")) {
         return false;
     }
-    const auto number = parseDecimal(t);
+    const auto number = parseDecimal(flag);
     if (!number) {
         return std::nullopt;
     }

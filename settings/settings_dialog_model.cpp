@@ -9,79 +9,77 @@ constexpr FontSpec bold(double points) {
 }
 const FontSpec kRegular{kDialogFont, 8.25, false};
 
-DialogControl label(const char* name, const char* text, double l, double t, double w, double h,
-                    FontSpec font) {
-    DialogControl c;
-    c.name = name;
-    c.kind = DialogControlKind::Label;
-    c.text = text;
-    c.left = l;
-    c.top = t;
-    c.width = w;
-    c.height = h;
-    c.font = std::move(font);
-    c.fore = kWhite;
-    c.transparent = true;
-    return c;
+DialogControl label(const char* name, const char* text, double left, double top, double width,
+                    double height, FontSpec font) {
+    DialogControl control;
+    control.name = name;
+    control.kind = DialogControlKind::Label;
+    control.text = text;
+    control.left = left;
+    control.top = top;
+    control.width = width;
+    control.height = height;
+    control.font = std::move(font);
+    control.fore = kWhite;
+    control.transparent = true;
+    return control;
 }
 
-DialogControl checkBox(const char* name, double top, int tab) {
-    DialogControl c;
-    c.name = name;
-    c.kind = DialogControlKind::CheckBox;
-    c.text = "N";
-    c.left = 3225;
-    c.top = top;
-    c.width = 300;
-    c.height = 270;
-    c.font = bold(9.75);
-    c.tabIndex = tab;
-    c.fore = kBlack;
-    return c;
+DialogControl checkBox(const char* name, double top, int tabIndex) {
+    DialogControl control;
+    control.name = name;
+    control.kind = DialogControlKind::CheckBox;
+    control.text = "N";
+    control.left = 3225;
+    control.top = top;
+    control.width = 300;
+    control.height = 270;
+    control.font = bold(9.75);
+    control.tabIndex = tabIndex;
+    control.fore = kBlack;
+    return control;
 }
 
-DialogControl textBox(const char* name, double top, int tab) {
-    DialogControl c;
-    c.name = name;
-    c.kind = DialogControlKind::TextBox;
-    c.left = 3225;
-    c.top = top;
-    c.width = 390;
-    c.height = 240;
-    c.font = bold(8.25);
-    c.tabIndex = tab;
-    c.centred = true;
-    c.maxLength = 2;
-    c.fore = kBlack;
-    c.back = kWhite;
-    return c;
+DialogControl textBox(const char* name, double top, int tabIndex) {
+    DialogControl control;
+    control.name = name;
+    control.kind = DialogControlKind::TextBox;
+    control.left = 3225;
+    control.top = top;
+    control.width = 390;
+    control.height = 240;
+    control.font = bold(8.25);
+    control.tabIndex = tabIndex;
+    control.centred = true;
+    control.maxLength = 2;
+    control.fore = kBlack;
+    control.back = kWhite;
+    return control;
 }
 
 } // namespace
 
 SettingsDialogModel::SettingsDialogModel() {
-    using namespace dlg;
-    controls[lblStartup] =
-        label("lblStartup", "Launch on Startup:", 180, 75, 4890, 240, bold(8.25));
-    controls[chkStartup] = checkBox("chkStartup", 75, 1);
-    controls[lblAltHeadlines] =
-        label("lblAltHeadlines", "Alternate Headlines every:", 180, 450, 2865, 240, bold(8.25));
-    controls[txtAltHeadlines] = textBox("txtAltHeadlines", 450, 2);
-    controls[lblAltHeadlinesUnit] =
-        label("lblAltHeadlinesUnit", "(secs)", 3675, 450, 465, 240, kRegular);
-    controls[lblTopStoryHold] =
-        label("lblTopStoryHold", "Hold Top Story for:", 180, 825, 2865, 240, bold(8.25));
-    controls[txtTopStoryHold] = textBox("txtTopStoryHold", 825, 3);
-    controls[lblTopStoryHoldUnit] =
-        label("lblTopStoryHoldUnit", "(secs)", 3675, 825, 465, 240, kRegular);
-    controls[lblMoveable] = label("lblMoveable", "Moveable?", 180, 1200, 1215, 240, bold(8.25));
-    controls[chkMoveable] = checkBox("chkMoveable", 1200, 4);
-    controls[lblSFX] =
-        label("lblSFX", "Breaking News Sound Effect?", 180, 1575, 3090, 240, bold(8.25));
-    controls[chkSFX] = checkBox("chkSFX", 1575, 5);
+    using namespace dialog_control;
+    controls[StartupLabel] =
+        label("StartupLabel", "Launch on Startup:", 180, 75, 4890, 240, bold(8.25));
+    controls[StartupCheckBox] = checkBox("StartupCheckBox", 75, 1);
+    controls[AltHeadlinesLabel] =
+        label("AltHeadlinesLabel", "Alternate Headlines every:", 180, 450, 2865, 240, bold(8.25));
+    controls[AltHeadlinesBox] = textBox("AltHeadlinesBox", 450, 2);
+    controls[AltHeadlinesUnit] = label("AltHeadlinesUnit", "(secs)", 3675, 450, 465, 240, kRegular);
+    controls[TopStoryHoldLabel] =
+        label("TopStoryHoldLabel", "Hold Top Story for:", 180, 825, 2865, 240, bold(8.25));
+    controls[TopStoryHoldBox] = textBox("TopStoryHoldBox", 825, 3);
+    controls[TopStoryHoldUnit] = label("TopStoryHoldUnit", "(secs)", 3675, 825, 465, 240, kRegular);
+    controls[MoveableLabel] = label("MoveableLabel", "Moveable?", 180, 1200, 1215, 240, bold(8.25));
+    controls[MoveableCheckBox] = checkBox("MoveableCheckBox", 1200, 4);
+    controls[AlertSoundLabel] =
+        label("AlertSoundLabel", "Breaking News Sound Effect?", 180, 1575, 3090, 240, bold(8.25));
+    controls[AlertSoundCheckBox] = checkBox("AlertSoundCheckBox", 1575, 5);
 
     DialogControl ok;
-    ok.name = "cmdOK";
+    ok.name = "OkButton";
     ok.kind = DialogControlKind::Button;
     ok.text = "&OK";
     ok.left = 1350;
@@ -92,12 +90,12 @@ SettingsDialogModel::SettingsDialogModel() {
     ok.tabIndex = 0;
     ok.fore = kBlack;
     ok.back = rgb(255, 255, 255); // the system's window colour
-    controls[cmdOK] = ok;
+    controls[OkButton] = ok;
 
-    DialogControl credit = label("lblCR", kCreditLine, 0, 2250, 4215, 240, kRegular);
+    DialogControl credit = label("CreditLabel", kCreditLine, 0, 2250, 4215, 240, kRegular);
     credit.centred = true;
     credit.handPointer = true;
-    controls[lblCR] = credit;
+    controls[CreditLabel] = credit;
 }
 
 } // namespace ticker

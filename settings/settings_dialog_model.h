@@ -33,23 +33,23 @@ struct DialogControl {
 };
 
 /// The controls' indexes in `SettingsDialogModel::controls`.
-namespace dlg {
-inline constexpr std::size_t lblStartup = 0;
-inline constexpr std::size_t chkStartup = 1;
-inline constexpr std::size_t lblAltHeadlines = 2;
-inline constexpr std::size_t txtAltHeadlines = 3;
-inline constexpr std::size_t lblAltHeadlinesUnit = 4;
-inline constexpr std::size_t lblTopStoryHold = 5;
-inline constexpr std::size_t txtTopStoryHold = 6;
-inline constexpr std::size_t lblTopStoryHoldUnit = 7;
-inline constexpr std::size_t lblMoveable = 8;
-inline constexpr std::size_t chkMoveable = 9;
-inline constexpr std::size_t lblSFX = 10;
-inline constexpr std::size_t chkSFX = 11;
-inline constexpr std::size_t cmdOK = 12;
-inline constexpr std::size_t lblCR = 13;
-inline constexpr std::size_t kCount = 14;
-} // namespace dlg
+namespace dialog_control {
+inline constexpr std::size_t StartupLabel = 0;
+inline constexpr std::size_t StartupCheckBox = 1;
+inline constexpr std::size_t AltHeadlinesLabel = 2;
+inline constexpr std::size_t AltHeadlinesBox = 3;
+inline constexpr std::size_t AltHeadlinesUnit = 4;
+inline constexpr std::size_t TopStoryHoldLabel = 5;
+inline constexpr std::size_t TopStoryHoldBox = 6;
+inline constexpr std::size_t TopStoryHoldUnit = 7;
+inline constexpr std::size_t MoveableLabel = 8;
+inline constexpr std::size_t MoveableCheckBox = 9;
+inline constexpr std::size_t AlertSoundLabel = 10;
+inline constexpr std::size_t AlertSoundCheckBox = 11;
+inline constexpr std::size_t OkButton = 12;
+inline constexpr std::size_t CreditLabel = 13;
+} // namespace dialog_control
+inline constexpr std::size_t kDialogControlCount = 14;
 
 inline constexpr const char* kSettingsCaption = "Settings";
 inline constexpr double kDialogInnerWidth = 4230;  ///< twips
@@ -64,7 +64,7 @@ class SettingsDialogModel {
 
     std::string caption = kSettingsCaption;
     Colour background = 0;
-    std::array<DialogControl, dlg::kCount> controls;
+    std::array<DialogControl, kDialogControlCount> controls;
 };
 
 } // namespace ticker

@@ -29,6 +29,53 @@ void BarControls::clearCollapsed() {
     model_.setVisible(ElementId::ExpandButton, false);
 }
 
+void BarControls::mouseDown(double x, double y, std::int16_t button) {
+    const std::optional<ElementId> element = model_.hitTest(x, y);
+    pressed_ = button == mouse_button::Left ? element : std::nullopt;
+    if (!element) {
+        Form_MouseDown();
+    } else if (*element == ElementId::Logo) {
+        Logo_MouseDown();
+    } else if (*element == ElementId::NamePlate) {
+        NamePlate_MouseDown();
+    }
+}
+
+void BarControls::mouseUp(double x, double y, std::int16_t button) {
+    const std::optional<ElementId> pressed = pressed_;
+    pressed_.reset();
+    if (button != mouse_button::Left || !pressed || model_.hitTest(x, y) != pressed) {
+        return;
+    }
+    switch (*pressed) {
+    case ElementId::CollapseButton:
+        imgCollapse_Click();
+        break;
+    case ElementId::ExpandButton:
+        imgExpand_Click();
+        break;
+    case ElementId::MinimiseButton:
+        imgMinimise_Click();
+        break;
+    case ElementId::CloseButton:
+        imgClose_Click();
+        break;
+    case ElementId::Headline:
+    case ElementId::Description:
+        // Both lines show the hand and "Click for Full Story": both open the story.
+        commands_.openStory();
+        break;
+    default:
+        break;
+    }
+}
+
+void BarControls::mouseMove(double x, double y) {
+    if (!model_.hitTest(x, y)) {
+        Form_MouseMove();
+    }
+}
+
 void BarControls::imgCollapse_Click() {
     if (Collapsed_) {
         return;

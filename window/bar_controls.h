@@ -2,22 +2,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace ticker {
 
 class BarModel;
 class BarWindow;
 class WorkArea;
+enum class ElementId : std::uint8_t;
 struct SettingsValues;
 
 /// The bar's own controls: the four window buttons, the drag with its snaps, the
-/// pointer over the surface, the settings logo, the name plate and the test key.
-/// Owner of `Collapsed`.
+/// pointer over the surface, the settings logo, the name plate, the story's two lines and
+/// the test key. Each of the bar's mouse events comes here and goes to the handler of the
+/// element under the mouse. Owner of `Collapsed`.
 class BarControls {
   public:
     struct Commands {
         std::function<void()> showSettings;     ///< the settings logo was pressed
         std::function<void()> openHomePage;     ///< the name plate was pressed
+        std::function<void()> openStory;        ///< the headline or the description was clicked
         std::function<void()> breakingNewsTest; ///< the hidden test key
         std::function<void()> unload;           ///< close: shut the program down
     };
@@ -29,6 +33,18 @@ class BarControls {
     /// A breaking story expands a collapsed bar: the flag drops and the collapse
     /// button shows again. The caller sets the width.
     void clearCollapsed();
+
+    /// A press of `button` (a `mouse_button` mask) at (x, y), in the bar's pixels. Any
+    /// button: on the settings logo it opens the settings, on the name plate the home page,
+    /// and on the window's own surface (no element there) it starts a drag. A left press is
+    /// kept for the release.
+    void mouseDown(double x, double y, std::int16_t button);
+    /// A release: a click when it is the left button's and lands on the element that the
+    /// left press took. A click on a window button runs its handler; on the headline or the
+    /// description it opens the story on show. Any other release does nothing.
+    void mouseUp(double x, double y, std::int16_t button);
+    /// The mouse moving over the bar: over the window's own surface it sets the pointer.
+    void mouseMove(double x, double y);
 
     void imgCollapse_Click();
     void imgExpand_Click();
@@ -48,6 +64,8 @@ class BarControls {
     const WorkArea& workArea_;
     const SettingsValues& settings_;
     Commands commands_;
+    /// The element that the left button's press took, until its release.
+    std::optional<ElementId> pressed_;
     bool Collapsed_ = false;
 };
 

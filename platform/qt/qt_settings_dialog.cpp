@@ -129,8 +129,8 @@ bool isPasteKey(const QKeyEvent& event) {
 
 std::vector<std::int16_t> typedCharacterCodes(const QKeyEvent& event) {
     std::vector<std::int16_t> codes;
-    for (const TypedCharacter& c : typedCharacters(event)) {
-        codes.push_back(c.code);
+    for (const TypedCharacter& typed : typedCharacters(event)) {
+        codes.push_back(typed.code);
     }
     return codes;
 }
@@ -165,14 +165,14 @@ class QtSettingsDialogWindow final : public QWidget {
 
   private:
     QWidget* makeControl(std::size_t index);
-    void refreshControl(const DialogControl& c, QWidget& w);
+    void refreshControl(const DialogControl& control, QWidget& widget);
     void refreshTabOrder();
     QString rowLabelText(std::size_t index) const;
 
     const SettingsDialogModel* model_;
     SettingsDialogEvents* events_;
     QCursor hand_;
-    std::array<QWidget*, dlg::kCount> controls_{};
+    std::array<QWidget*, kDialogControlCount> controls_{};
     std::optional<QPoint> centre_; ///< to centre on once the frame is known
 };
 
@@ -215,13 +215,13 @@ class TimeBox final : public QLineEdit {
             return;
         }
         QString accepted;
-        for (const TypedCharacter& c : typed) {
-            std::int16_t code = c.code;
+        for (const TypedCharacter& character : typed) {
+            std::int16_t code = character.code;
             if (!filter(code)) {
                 continue;
             }
-            if (code == c.code) {
-                accepted += c.text;
+            if (code == character.code) {
+                accepted += character.text;
             } else if (!isControlCode(code)) {
                 accepted += textOfCode(code);
             }
@@ -367,7 +367,7 @@ QtSettingsDialogWindow::QtSettingsDialogWindow(const SettingsDialogModel& model,
     hand_ = handPointer(pictureScale(devicePixelRatioF()));
     setFixedSize(pixelsOfTwips(kDialogInnerWidth), pixelsOfTwips(kDialogInnerHeight));
     setAutoFillBackground(true);
-    for (std::size_t i = 0; i < dlg::kCount; ++i) {
+    for (std::size_t i = 0; i < kDialogControlCount; ++i) {
         controls_[i] = makeControl(i);
         controls_[i]->setObjectName(QString::fromLatin1(model.controls[i].name));
     }
@@ -425,57 +425,57 @@ void QtSettingsDialogWindow::refresh() {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, qColour(model_->background));
     setPalette(palette);
-    for (std::size_t i = 0; i < dlg::kCount; ++i) {
+    for (std::size_t i = 0; i < kDialogControlCount; ++i) {
         refreshControl(model_->controls[i], *controls_[i]);
         controls_[i]->setAccessibleName(rowLabelText(i));
     }
     refreshTabOrder();
 }
 
-void QtSettingsDialogWindow::refreshControl(const DialogControl& c, QWidget& w) {
-    const int left = pixelsOfTwips(c.left);
-    const int top = pixelsOfTwips(c.top);
-    w.setGeometry(left, top, pixelsOfTwips(c.left + c.width) - left,
-                  pixelsOfTwips(c.top + c.height) - top);
-    w.setFont(makeFont(c.font, fontDpiOf(w)));
-    w.setFocusPolicy(c.tabIndex >= 0 ? Qt::StrongFocus : Qt::NoFocus);
-    if (c.handPointer) {
-        w.setCursor(hand_);
+void QtSettingsDialogWindow::refreshControl(const DialogControl& control, QWidget& widget) {
+    const int left = pixelsOfTwips(control.left);
+    const int top = pixelsOfTwips(control.top);
+    widget.setGeometry(left, top, pixelsOfTwips(control.left + control.width) - left,
+                       pixelsOfTwips(control.top + control.height) - top);
+    widget.setFont(makeFont(control.font, fontDpiOf(widget)));
+    widget.setFocusPolicy(control.tabIndex >= 0 ? Qt::StrongFocus : Qt::NoFocus);
+    if (control.handPointer) {
+        widget.setCursor(hand_);
     } else {
-        w.unsetCursor();
+        widget.unsetCursor();
     }
-    const QString text = qText(c.text);
-    QPalette palette = w.palette();
-    switch (c.kind) {
+    const QString text = qText(control.text);
+    QPalette palette = widget.palette();
+    switch (control.kind) {
     case DialogControlKind::Label: {
-        auto& label = static_cast<QLabel&>(w);
-        palette.setColor(QPalette::WindowText, qColour(c.fore));
-        palette.setColor(QPalette::Window, qColour(c.back));
-        label.setAutoFillBackground(!c.transparent);
-        label.setAlignment((c.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        auto& label = static_cast<QLabel&>(widget);
+        palette.setColor(QPalette::WindowText, qColour(control.fore));
+        palette.setColor(QPalette::Window, qColour(control.back));
+        label.setAutoFillBackground(!control.transparent);
+        label.setAlignment((control.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
         label.setText(text);
         break;
     }
     case DialogControlKind::CheckBox: {
-        auto& box = static_cast<QCheckBox&>(w);
+        auto& box = static_cast<QCheckBox&>(widget);
         // A button fills with the button colour; the label is drawn in the window text.
         for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
-            palette.setColor(role, qColour(c.fore));
+            palette.setColor(role, qColour(control.fore));
         }
         for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) {
-            palette.setColor(role, qColour(c.back));
+            palette.setColor(role, qColour(control.back));
         }
         box.setAutoFillBackground(true);
         box.setText(text);
-        box.setChecked(c.checked);
+        box.setChecked(control.checked);
         break;
     }
     case DialogControlKind::TextBox: {
-        auto& edit = static_cast<QLineEdit&>(w);
-        palette.setColor(QPalette::Text, qColour(c.fore));
-        palette.setColor(QPalette::Base, qColour(c.back));
-        edit.setAlignment(c.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        edit.setMaxLength(c.maxLength > 0 ? c.maxLength : 32767);
+        auto& edit = static_cast<QLineEdit&>(widget);
+        palette.setColor(QPalette::Text, qColour(control.fore));
+        palette.setColor(QPalette::Base, qColour(control.back));
+        edit.setAlignment(control.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        edit.setMaxLength(control.maxLength > 0 ? control.maxLength : 32767);
         edit.setTextMargins(0, 0, 0, 0);
         if (edit.text() != text) {
             edit.setText(text); // no `textEdited`: only the user's editing reports
@@ -483,19 +483,19 @@ void QtSettingsDialogWindow::refreshControl(const DialogControl& c, QWidget& w) 
         break;
     }
     case DialogControlKind::Button: {
-        auto& button = static_cast<QPushButton&>(w);
-        palette.setColor(QPalette::ButtonText, qColour(c.fore));
-        palette.setColor(QPalette::Button, qColour(c.back));
+        auto& button = static_cast<QPushButton&>(widget);
+        palette.setColor(QPalette::ButtonText, qColour(control.fore));
+        palette.setColor(QPalette::Button, qColour(control.back));
         button.setText(text);
         break;
     }
     }
-    w.setPalette(palette);
+    widget.setPalette(palette);
 }
 
 void QtSettingsDialogWindow::refreshTabOrder() {
     std::vector<std::pair<int, QWidget*>> order;
-    for (std::size_t i = 0; i < dlg::kCount; ++i) {
+    for (std::size_t i = 0; i < kDialogControlCount; ++i) {
         if (model_->controls[i].tabIndex >= 0) {
             order.emplace_back(model_->controls[i].tabIndex, controls_[i]);
         }
@@ -508,15 +508,15 @@ void QtSettingsDialogWindow::refreshTabOrder() {
 }
 
 QString QtSettingsDialogWindow::rowLabelText(std::size_t index) const {
-    const DialogControl& c = model_->controls[index];
-    if (c.kind == DialogControlKind::Label || c.kind == DialogControlKind::Button) {
+    const DialogControl& control = model_->controls[index];
+    if (control.kind == DialogControlKind::Label || control.kind == DialogControlKind::Button) {
         return {};
     }
     // A box is named by the label that starts its row, for assistive technology.
     const DialogControl* nearest = nullptr;
     for (const DialogControl& other : model_->controls) {
-        if (other.kind == DialogControlKind::Label && other.top == c.top && other.left < c.left &&
-            (!nearest || other.left > nearest->left)) {
+        if (other.kind == DialogControlKind::Label && other.top == control.top &&
+            other.left < control.left && (!nearest || other.left > nearest->left)) {
             nearest = &other;
         }
     }
@@ -526,7 +526,7 @@ QString QtSettingsDialogWindow::rowLabelText(std::size_t index) const {
 QWidget* QtSettingsDialogWindow::firstInTabOrder() const {
     QWidget* first = nullptr;
     int firstTab = -1;
-    for (std::size_t i = 0; model_ && i < dlg::kCount; ++i) {
+    for (std::size_t i = 0; model_ && i < kDialogControlCount; ++i) {
         const int tab = model_->controls[i].tabIndex;
         if (tab >= 0 && (firstTab < 0 || tab < firstTab)) {
             firstTab = tab;

@@ -17,7 +17,8 @@ namespace ticker {
 
 class SettingsDialogModel;
 
-/// The character codes a key press types (the KeyAscii of a form's KeyPress event), in order:
+/// The character codes a key press types, as the settings dialog's key filter
+/// (`SettingsDialogEvents::keyPress`) gets them, in order:
 /// printable characters as their code in the locale's code page ('?' for one the code page cannot
 /// hold), Backspace 8, Enter 13, Escape 27, Ctrl+A to Ctrl+Z 1 to 26 (Ctrl+C 3, Ctrl+V 22, Ctrl+X
 /// 24), Ctrl+Backspace 127, Ctrl+Enter 10. Empty for a key that types no character: Tab, the

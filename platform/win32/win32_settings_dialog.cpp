@@ -53,7 +53,7 @@ std::wstring clipboardText(HWND owner) {
     return text;
 }
 
-/// The character a KeyAscii code the program chose instead of the typed one stands for.
+/// The character that a character code the key filter put in place of the typed one stands for.
 wchar_t characterOf(std::int16_t code) {
     if (code < 0x80) {
         return static_cast<wchar_t>(code);
@@ -66,7 +66,7 @@ wchar_t characterOf(std::int16_t code) {
 
 } // namespace
 
-std::int16_t keyAsciiOf(wchar_t character) {
+std::int16_t characterCodeOf(wchar_t character) {
     if (character < 0x80) {
         return static_cast<std::int16_t>(character);
     }
@@ -124,16 +124,16 @@ Win32SettingsDialogView::~Win32SettingsDialogView() {
 
 void Win32SettingsDialogView::createControls() {
     HINSTANCE module = ::GetModuleHandleW(nullptr);
-    for (std::size_t i = 0; i < dlg::kCount; ++i) {
-        const DialogControl& c = model_->controls[i];
+    for (std::size_t i = 0; i < kDialogControlCount; ++i) {
+        const DialogControl& control = model_->controls[i];
         const wchar_t* windowClass = L"STATIC";
         // Siblings clipped: a label that reaches under a box does not paint over it.
         DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
         DWORD exStyle = 0;
-        switch (c.kind) {
+        switch (control.kind) {
         case DialogControlKind::Label:
-            // Every label reports its clicks, as a form's label does.
-            style |= SS_NOTIFY | (c.centred ? SS_CENTER : SS_LEFT);
+            // Every label reports its clicks (`labelClicked`): the credit line is a link.
+            style |= SS_NOTIFY | (control.centred ? SS_CENTER : SS_LEFT);
             break;
         case DialogControlKind::CheckBox:
             // The program ticks the box: a click is only reported.
@@ -142,7 +142,7 @@ void Win32SettingsDialogView::createControls() {
             break;
         case DialogControlKind::TextBox:
             windowClass = L"EDIT";
-            style |= ES_AUTOHSCROLL | (c.centred ? ES_CENTER : ES_LEFT);
+            style |= ES_AUTOHSCROLL | (control.centred ? ES_CENTER : ES_LEFT);
             exStyle |= WS_EX_CLIENTEDGE;
             break;
         case DialogControlKind::Button:
@@ -153,7 +153,7 @@ void Win32SettingsDialogView::createControls() {
         controls_[i] = ::CreateWindowExW(
             exStyle, windowClass, L"", style, 0, 0, 1, 1, hwnd_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)), module, nullptr);
-        if (c.kind == DialogControlKind::TextBox) {
+        if (control.kind == DialogControlKind::TextBox) {
             ::SetWindowSubclass(controls_[i], &Win32SettingsDialogView::textBoxProc,
                                 kTextBoxSubclass, reinterpret_cast<DWORD_PTR>(this));
         }
@@ -165,43 +165,45 @@ void Win32SettingsDialogView::refresh() {
         return;
     }
     ::SetWindowTextW(hwnd_, wideText(model_->caption).c_str());
-    for (std::size_t i = 0; i < dlg::kCount; ++i) {
-        const DialogControl& c = model_->controls[i];
-        HWND w = controls_[i];
-        const int left = pixelsOfTwips(c.left);
-        const int top = pixelsOfTwips(c.top);
-        const int right = pixelsOfTwips(c.left + c.width);
-        const int bottom = pixelsOfTwips(c.top + c.height);
-        ::SetWindowPos(w, nullptr, screenPixels(left, scale_), screenPixels(top, scale_),
+    for (std::size_t i = 0; i < kDialogControlCount; ++i) {
+        const DialogControl& control = model_->controls[i];
+        HWND window = controls_[i];
+        const int left = pixelsOfTwips(control.left);
+        const int top = pixelsOfTwips(control.top);
+        const int right = pixelsOfTwips(control.left + control.width);
+        const int bottom = pixelsOfTwips(control.top + control.height);
+        ::SetWindowPos(window, nullptr, screenPixels(left, scale_), screenPixels(top, scale_),
                        screenPixels(right - left, scale_), screenPixels(bottom - top, scale_),
                        SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(viewFont(c.font, scale_)), FALSE);
-        LONG_PTR style = ::GetWindowLongPtrW(w, GWL_STYLE);
-        style = c.tabIndex >= 0 ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
-        ::SetWindowLongPtrW(w, GWL_STYLE, style);
-        const std::wstring text = wideText(c.text);
-        switch (c.kind) {
+        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(viewFont(control.font, scale_)),
+                       FALSE);
+        LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+        style =
+            control.tabIndex >= 0 ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
+        ::SetWindowLongPtrW(window, GWL_STYLE, style);
+        const std::wstring text = wideText(control.text);
+        switch (control.kind) {
         case DialogControlKind::TextBox:
-            ::SendMessageW(w, EM_LIMITTEXT, c.maxLength > 0 ? c.maxLength : 0, 0);
-            if (windowText(w) != text) {
+            ::SendMessageW(window, EM_LIMITTEXT, control.maxLength > 0 ? control.maxLength : 0, 0);
+            if (windowText(window) != text) {
                 updating_ = true; // no `textEdited`: only the user's editing reports
-                ::SetWindowTextW(w, text.c_str());
+                ::SetWindowTextW(window, text.c_str());
                 updating_ = false;
             }
             break;
         case DialogControlKind::CheckBox:
-            ::SendMessageW(w, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            ::SendMessageW(window, BM_SETCHECK, control.checked ? BST_CHECKED : BST_UNCHECKED, 0);
             [[fallthrough]];
         default:
-            if (windowText(w) != text) {
-                ::SetWindowTextW(w, text.c_str());
+            if (windowText(window) != text) {
+                ::SetWindowTextW(window, text.c_str());
             }
             break;
         }
         if (const std::wstring name = rowLabelText(i); !name.empty()) {
-            annotateForScreenReaders(w, AccessibleProperty::Name, name);
+            annotateForScreenReaders(window, AccessibleProperty::Name, name);
         }
-        ::InvalidateRect(w, nullptr, TRUE);
+        ::InvalidateRect(window, nullptr, TRUE);
     }
     refreshTabOrder();
     ::InvalidateRect(hwnd_, nullptr, TRUE);
@@ -210,7 +212,7 @@ void Win32SettingsDialogView::refresh() {
 void Win32SettingsDialogView::refreshTabOrder() {
     // Tab goes through the controls in the order of their windows: put them in tab order.
     std::vector<std::pair<int, HWND>> order;
-    for (std::size_t i = 0; i < dlg::kCount; ++i) {
+    for (std::size_t i = 0; i < kDialogControlCount; ++i) {
         if (model_->controls[i].tabIndex >= 0) {
             order.emplace_back(model_->controls[i].tabIndex, controls_[i]);
         }
@@ -225,15 +227,15 @@ void Win32SettingsDialogView::refreshTabOrder() {
 }
 
 std::wstring Win32SettingsDialogView::rowLabelText(std::size_t index) const {
-    const DialogControl& c = model_->controls[index];
-    if (c.kind == DialogControlKind::Label || c.kind == DialogControlKind::Button) {
+    const DialogControl& control = model_->controls[index];
+    if (control.kind == DialogControlKind::Label || control.kind == DialogControlKind::Button) {
         return {};
     }
     // A box is named by the label that starts its row, for assistive technology.
     const DialogControl* nearest = nullptr;
     for (const DialogControl& other : model_->controls) {
-        if (other.kind == DialogControlKind::Label && other.top == c.top && other.left < c.left &&
-            (!nearest || other.left > nearest->left)) {
+        if (other.kind == DialogControlKind::Label && other.top == control.top &&
+            other.left < control.left && (!nearest || other.left > nearest->left)) {
             nearest = &other;
         }
     }
@@ -243,7 +245,7 @@ std::wstring Win32SettingsDialogView::rowLabelText(std::size_t index) const {
 HWND Win32SettingsDialogView::firstInTabOrder() const {
     HWND first = nullptr;
     int firstTab = -1;
-    for (std::size_t i = 0; model_ && i < dlg::kCount; ++i) {
+    for (std::size_t i = 0; model_ && i < kDialogControlCount; ++i) {
         const int tab = model_->controls[i].tabIndex;
         if (tab >= 0 && (firstTab < 0 || tab < firstTab)) {
             firstTab = tab;
@@ -271,10 +273,10 @@ void Win32SettingsDialogView::show() {
         RECT frame{};
         ::GetWindowRect(hwnd_, &frame);
         const RECT& screen = monitor.rcMonitor;
-        const int w = frame.right - frame.left;
-        const int h = frame.bottom - frame.top;
-        ::SetWindowPos(hwnd_, nullptr, (screen.left + screen.right - w) / 2,
-                       (screen.top + screen.bottom - h) / 2, 0, 0,
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        ::SetWindowPos(hwnd_, nullptr, (screen.left + screen.right - width) / 2,
+                       (screen.top + screen.bottom - height) / 2, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     openDialogWindow = hwnd_;
@@ -351,23 +353,23 @@ LRESULT Win32SettingsDialogView::handleMessage(UINT message, WPARAM wParam, LPAR
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN: {
         const std::size_t index = indexOf(reinterpret_cast<HWND>(lParam));
-        if (!model_ || index >= dlg::kCount) {
+        if (!model_ || index >= kDialogControlCount) {
             break;
         }
-        const DialogControl& c = model_->controls[index];
-        auto* dc = reinterpret_cast<HDC>(wParam);
-        ::SetTextColor(dc, colourRef(c.fore));
-        if (c.kind == DialogControlKind::Button) {
+        const DialogControl& control = model_->controls[index];
+        auto* deviceContext = reinterpret_cast<HDC>(wParam);
+        ::SetTextColor(deviceContext, colourRef(control.fore));
+        if (control.kind == DialogControlKind::Button) {
             break; // the button's face is the system's
         }
         // A transparent label shows the dialog's colour behind its text.
-        const Colour back = c.transparent ? model_->background : c.back;
-        ::SetBkColor(dc, colourRef(back));
+        const Colour back = control.transparent ? model_->background : control.back;
+        ::SetBkColor(deviceContext, colourRef(back));
         return reinterpret_cast<LRESULT>(solidBrush(back));
     }
     case WM_SETCURSOR: {
         const std::size_t index = indexOf(reinterpret_cast<HWND>(wParam));
-        if (model_ && index < dlg::kCount && model_->controls[index].handPointer) {
+        if (model_ && index < kDialogControlCount && model_->controls[index].handPointer) {
             ::SetCursor(handPointer(pictureScale(scale_)));
             return TRUE;
         }
@@ -381,7 +383,7 @@ LRESULT Win32SettingsDialogView::handleMessage(UINT message, WPARAM wParam, LPAR
             return 0;
         }
         const std::size_t index = indexOf(reinterpret_cast<HWND>(lParam));
-        if (!model_ || !events_ || index >= dlg::kCount) {
+        if (!model_ || !events_ || index >= kDialogControlCount) {
             break;
         }
         SettingsDialogEvents* events = events_;
@@ -410,7 +412,7 @@ LRESULT Win32SettingsDialogView::handleMessage(UINT message, WPARAM wParam, LPAR
     } break;
     case DM_GETDEFID:
         // Enter in a text box presses OK, the dialog's one button.
-        for (std::size_t i = 0; model_ && i < dlg::kCount; ++i) {
+        for (std::size_t i = 0; model_ && i < kDialogControlCount; ++i) {
             if (model_->controls[i].kind == DialogControlKind::Button) {
                 return MAKELRESULT(kFirstControlId + i, DC_HASDEFID);
             }
@@ -436,7 +438,7 @@ LRESULT CALLBACK Win32SettingsDialogView::textBoxProc(HWND hwnd, UINT message, W
                                                       DWORD_PTR view) {
     auto* self = reinterpret_cast<Win32SettingsDialogView*>(view);
     const std::size_t index = self->indexOf(hwnd);
-    if (index >= dlg::kCount) {
+    if (index >= kDialogControlCount) {
         return ::DefSubclassProc(hwnd, message, wParam, lParam);
     }
     return self->textBoxMessage(hwnd, index, message, wParam, lParam);
@@ -451,7 +453,7 @@ LRESULT Win32SettingsDialogView::textBoxMessage(HWND box, std::size_t index, UIN
         if (!events_) {
             return 0;
         }
-        const std::int16_t typed = keyAsciiOf(static_cast<wchar_t>(wParam));
+        const std::int16_t typed = characterCodeOf(static_cast<wchar_t>(wParam));
         std::int16_t code = typed;
         events_->keyPress(index, code);
         if (code == 0) {

@@ -13,10 +13,10 @@ namespace ticker {
 
 class SettingsDialogModel;
 
-/// The character code a typed character has for a form's KeyPress event (KeyAscii): ASCII as
-/// it is, any other character as its byte in the system's code page, '?' for one the code
-/// page cannot hold in one byte.
-std::int16_t keyAsciiOf(wchar_t character);
+/// The character code that the settings dialog's key filter (`SettingsDialogEvents::keyPress`)
+/// gets for a typed character: ASCII as it is, any other character as its byte in the system's
+/// code page, '?' for one the code page cannot hold in one byte.
+std::int16_t characterCodeOf(wchar_t character);
 
 /// The settings dialog on screen: a top-level window with a fixed border and a close box
 /// only, showing the dialog's model as native controls and reporting what the user does with

@@ -1,5 +1,5 @@
 // Not compiled: the includes of a source in news/, for the test of the build's include
-// check. Two of them go the wrong way.
+// check. Three of them go the wrong way, one of them in angle brackets.
 #include "news/news_engine.h"
 #include "platform/http_fetch.h"
 #include "platform/qt/qt_timers.h"
@@ -10,3 +10,4 @@
 
 #include <QTimer>
 #include <string>
+#include <window/bar_controls.h>

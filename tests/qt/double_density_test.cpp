@@ -147,7 +147,7 @@ TEST(DoubleDensity, TheHandAndTheIconAreTheirDoubleSizeDrawings) {
     QtSettingsDialogView dialog(dialogModel, dialogEvents, bar);
     dialog.modelChanged();
     const QWidget* credit = dialog.widget()->findChild<QWidget*>(
-        QString::fromLatin1(dialogModel.controls[dlg::lblCR].name));
+        QString::fromLatin1(dialogModel.controls[dialog_control::CreditLabel].name));
     ASSERT_NE(credit, nullptr);
     struct Case {
         const char* where;

@@ -34,6 +34,8 @@
 namespace ticker {
 namespace {
 
+using namespace dialog_control;
+
 using test::waitUntil;
 
 // --- the character codes of key presses ---------------------------------------------------
@@ -124,11 +126,11 @@ SettingsDialogModel loadedModel() {
             c.text = "Y";
         }
     }
-    for (const std::size_t centred : {dlg::cmdOK, dlg::lblCR}) {
+    for (const std::size_t centred : {OkButton, CreditLabel}) {
         model.controls[centred].left = kDialogInnerWidth / 2 - model.controls[centred].width / 2;
     }
-    model.controls[dlg::txtAltHeadlines].text = "6";
-    model.controls[dlg::txtTopStoryHold].text = "12";
+    model.controls[AltHeadlinesBox].text = "6";
+    model.controls[TopStoryHoldBox].text = "12";
     return model;
 }
 
@@ -203,21 +205,21 @@ TEST_F(DialogView, EveryControlAtItsPlaceWithItsTextAndFont) {
         bool bold;
     };
     const Case cases[] = {
-        {dlg::lblStartup, {12, 5, 326, 16}, "Launch on Startup:", 11, true},
-        {dlg::chkStartup, {215, 5, 20, 18}, "Y", 13, true},
-        {dlg::lblAltHeadlines, {12, 30, 191, 16}, "Alternate Headlines every:", 11, true},
-        {dlg::txtAltHeadlines, {215, 30, 26, 16}, "6", 11, true},
-        {dlg::lblAltHeadlinesUnit, {245, 30, 31, 16}, "(secs)", 11, false},
-        {dlg::lblTopStoryHold, {12, 55, 191, 16}, "Hold Top Story for:", 11, true},
-        {dlg::txtTopStoryHold, {215, 55, 26, 16}, "12", 11, true},
-        {dlg::lblTopStoryHoldUnit, {245, 55, 31, 16}, "(secs)", 11, false},
-        {dlg::lblMoveable, {12, 80, 81, 16}, "Moveable?", 11, true},
-        {dlg::chkMoveable, {215, 80, 20, 18}, "Y", 13, true},
-        {dlg::lblSFX, {12, 105, 206, 16}, "Breaking News Sound Effect?", 11, true},
-        {dlg::chkSFX, {215, 105, 20, 18}, "Y", 13, true},
-        {dlg::cmdOK, {113, 125, 56, 21}, "&OK", 11, true},
+        {StartupLabel, {12, 5, 326, 16}, "Launch on Startup:", 11, true},
+        {StartupCheckBox, {215, 5, 20, 18}, "Y", 13, true},
+        {AltHeadlinesLabel, {12, 30, 191, 16}, "Alternate Headlines every:", 11, true},
+        {AltHeadlinesBox, {215, 30, 26, 16}, "6", 11, true},
+        {AltHeadlinesUnit, {245, 30, 31, 16}, "(secs)", 11, false},
+        {TopStoryHoldLabel, {12, 55, 191, 16}, "Hold Top Story for:", 11, true},
+        {TopStoryHoldBox, {215, 55, 26, 16}, "12", 11, true},
+        {TopStoryHoldUnit, {245, 55, 31, 16}, "(secs)", 11, false},
+        {MoveableLabel, {12, 80, 81, 16}, "Moveable?", 11, true},
+        {MoveableCheckBox, {215, 80, 20, 18}, "Y", 13, true},
+        {AlertSoundLabel, {12, 105, 206, 16}, "Breaking News Sound Effect?", 11, true},
+        {AlertSoundCheckBox, {215, 105, 20, 18}, "Y", 13, true},
+        {OkButton, {113, 125, 56, 21}, "&OK", 11, true},
         // 7.5 to 4222.5 twips: half a pixel rounds away from zero at both edges.
-        {dlg::lblCR, {1, 150, 281, 16}, "Vornic Desktop Ticker by Vornic News", 11, false},
+        {CreditLabel, {1, 150, 281, 16}, "Vornic Desktop Ticker by Vornic News", 11, false},
     };
     const QStringList substitutes = substitutesFor(QStringLiteral("MS Sans Serif"));
     ASSERT_FALSE(substitutes.isEmpty()) << "a sans face stands in for the dialog's font";
@@ -244,16 +246,16 @@ TEST_F(DialogView, EveryControlAtItsPlaceWithItsTextAndFont) {
 }
 
 TEST_F(DialogView, ColoursAlignmentAndLimitsOfTheControls) {
-    for (const std::size_t i : {dlg::lblStartup, dlg::lblAltHeadlinesUnit, dlg::lblCR}) {
+    for (const std::size_t i : {StartupLabel, AltHeadlinesUnit, CreditLabel}) {
         auto* label = controlOf<QLabel>(window(), i);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::white));
         EXPECT_FALSE(label->autoFillBackground()) << "labels are transparent";
     }
-    EXPECT_EQ(controlOf<QLabel>(window(), dlg::lblAltHeadlines)->alignment(),
+    EXPECT_EQ(controlOf<QLabel>(window(), AltHeadlinesLabel)->alignment(),
               Qt::AlignLeft | Qt::AlignTop);
-    EXPECT_EQ(controlOf<QLabel>(window(), dlg::lblCR)->alignment(),
+    EXPECT_EQ(controlOf<QLabel>(window(), CreditLabel)->alignment(),
               Qt::AlignHCenter | Qt::AlignTop);
-    for (const std::size_t i : {dlg::chkStartup, dlg::chkMoveable, dlg::chkSFX}) {
+    for (const std::size_t i : {StartupCheckBox, MoveableCheckBox, AlertSoundCheckBox}) {
         QCheckBox* box = checkBox(i);
         EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(Qt::black));
         EXPECT_EQ(box->palette().color(QPalette::Window), QColor(15, 32, 63));
@@ -262,7 +264,7 @@ TEST_F(DialogView, ColoursAlignmentAndLimitsOfTheControls) {
         EXPECT_EQ(QColor(image.pixel(image.width() - 1, image.height() - 1)), QColor(15, 32, 63))
             << "the box's own background is the dialog's";
     }
-    for (const std::size_t i : {dlg::txtAltHeadlines, dlg::txtTopStoryHold}) {
+    for (const std::size_t i : {AltHeadlinesBox, TopStoryHoldBox}) {
         SCOPED_TRACE(model.controls[i].name);
         QLineEdit* edit = box(i);
         EXPECT_EQ(edit->alignment(), Qt::AlignCenter);
@@ -270,21 +272,20 @@ TEST_F(DialogView, ColoursAlignmentAndLimitsOfTheControls) {
         EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black));
         EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(Qt::white));
     }
-    auto* ok = controlOf<QPushButton>(window(), dlg::cmdOK);
+    auto* ok = controlOf<QPushButton>(window(), OkButton);
     EXPECT_EQ(ok->palette().color(QPalette::Button), QColor(Qt::white));
     EXPECT_EQ(ok->palette().color(QPalette::ButtonText), QColor(Qt::black));
 
-    const QCursor hand = controlOf<QLabel>(window(), dlg::lblCR)->cursor();
+    const QCursor hand = controlOf<QLabel>(window(), CreditLabel)->cursor();
     EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
     EXPECT_EQ(hand.hotSpot(), QPoint(5, 0));
     EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
-    EXPECT_EQ(controlOf<QLabel>(window(), dlg::lblAltHeadlines)->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(controlOf<QLabel>(window(), AltHeadlinesLabel)->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(DialogView, TabOrderIsTheModelsAndTheFocusStartsOnOk) {
-    const std::vector<std::size_t> order = {dlg::cmdOK,           dlg::chkStartup,
-                                            dlg::txtAltHeadlines, dlg::txtTopStoryHold,
-                                            dlg::chkMoveable,     dlg::chkSFX};
+    const std::vector<std::size_t> order = {OkButton,        StartupCheckBox,  AltHeadlinesBox,
+                                            TopStoryHoldBox, MoveableCheckBox, AlertSoundCheckBox};
     for (std::size_t round = 0; round < 2; ++round) {
         for (const std::size_t i : order) {
             QWidget* focus = QApplication::focusWidget();
@@ -294,13 +295,13 @@ TEST_F(DialogView, TabOrderIsTheModelsAndTheFocusStartsOnOk) {
         }
     }
     // Labels take no focus.
-    EXPECT_EQ(controlOf<QLabel>(window(), dlg::lblCR)->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(box(dlg::txtAltHeadlines)->accessibleName(), "Alternate Headlines every:");
-    EXPECT_EQ(checkBox(dlg::chkSFX)->accessibleName(), "Breaking News Sound Effect?");
+    EXPECT_EQ(controlOf<QLabel>(window(), CreditLabel)->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(box(AltHeadlinesBox)->accessibleName(), "Alternate Headlines every:");
+    EXPECT_EQ(checkBox(AlertSoundCheckBox)->accessibleName(), "Breaking News Sound Effect?");
 }
 
 TEST_F(DialogView, EveryTypedCharacterPassesTheKeyFilterFirst) {
-    QLineEdit* alt = box(dlg::txtAltHeadlines);
+    QLineEdit* alt = box(AltHeadlinesBox);
     alt->setFocus();
     QApplication::clipboard()->setText(QStringLiteral("7"));
     struct Case {
@@ -349,7 +350,7 @@ TEST_F(DialogView, EveryTypedCharacterPassesTheKeyFilterFirst) {
 }
 
 TEST_F(DialogView, PastesOfAnythingButOneOrTwoDigitsAreRefusedWhole) {
-    QLineEdit* hold = box(dlg::txtTopStoryHold);
+    QLineEdit* hold = box(TopStoryHoldBox);
     hold->setFocus();
     const auto byShiftInsert = [&] { QTest::keyClick(hold, Qt::Key_Insert, Qt::ShiftModifier); };
     const auto byContextMenu = [&] {
@@ -397,7 +398,7 @@ TEST_F(DialogView, PastesOfAnythingButOneOrTwoDigitsAreRefusedWhole) {
 }
 
 TEST_F(DialogView, AClickOnACheckBoxIsReportedAndTheBoxShowsTheModel) {
-    QCheckBox* startup = checkBox(dlg::chkStartup);
+    QCheckBox* startup = checkBox(StartupCheckBox);
     QTest::mouseClick(startup, Qt::LeftButton, {}, QPoint(8, 9));
     EXPECT_EQ(events.calls, std::vector<std::string>{"check 1"});
     EXPECT_TRUE(startup->isChecked()) << "nothing changes until the model does";
@@ -411,27 +412,27 @@ TEST_F(DialogView, AClickOnACheckBoxIsReportedAndTheBoxShowsTheModel) {
 }
 
 TEST_F(DialogView, ModelChangedShowsEveryControlAsTheModelHasIt) {
-    model.controls[dlg::chkMoveable].checked = false;
-    model.controls[dlg::chkMoveable].text = "N";
-    model.controls[dlg::txtTopStoryHold].text = "33";
-    model.controls[dlg::cmdOK].left = 0;
-    model.controls[dlg::lblCR].text = "Credits";
+    model.controls[MoveableCheckBox].checked = false;
+    model.controls[MoveableCheckBox].text = "N";
+    model.controls[TopStoryHoldBox].text = "33";
+    model.controls[OkButton].left = 0;
+    model.controls[CreditLabel].text = "Credits";
     model.caption = "Einstellungen";
     view.modelChanged();
-    EXPECT_FALSE(checkBox(dlg::chkMoveable)->isChecked());
-    EXPECT_EQ(checkBox(dlg::chkMoveable)->text(), "N");
-    EXPECT_EQ(box(dlg::txtTopStoryHold)->text(), "33");
-    EXPECT_EQ(controlOf<QPushButton>(window(), dlg::cmdOK)->x(), 0);
-    EXPECT_EQ(controlOf<QLabel>(window(), dlg::lblCR)->text(), "Credits");
+    EXPECT_FALSE(checkBox(MoveableCheckBox)->isChecked());
+    EXPECT_EQ(checkBox(MoveableCheckBox)->text(), "N");
+    EXPECT_EQ(box(TopStoryHoldBox)->text(), "33");
+    EXPECT_EQ(controlOf<QPushButton>(window(), OkButton)->x(), 0);
+    EXPECT_EQ(controlOf<QLabel>(window(), CreditLabel)->text(), "Credits");
     EXPECT_EQ(window()->windowTitle(), "Einstellungen");
     EXPECT_TRUE(events.calls.empty()) << "the program's own changes are not the user's edits";
 }
 
 TEST_F(DialogView, ClicksOnLabelsAndTheButtonAreReported) {
-    auto* credit = controlOf<QLabel>(window(), dlg::lblCR);
+    auto* credit = controlOf<QLabel>(window(), CreditLabel);
     QTest::mouseClick(credit, Qt::LeftButton, {}, QPoint(140, 8));
     QTest::mouseClick(credit, Qt::RightButton, {}, QPoint(140, 8));
-    QTest::mouseClick(controlOf<QPushButton>(window(), dlg::cmdOK), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(window(), OkButton), Qt::LeftButton);
     EXPECT_EQ(events.calls, (std::vector<std::string>{"label 13", "button 12"}));
 }
 
@@ -533,11 +534,11 @@ TEST_F(SettingsDialog, OpensWithTheLoadedSettingsOnTopAndWithTheBarsIcon) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(window->windowIcon().cacheKey(), bar.windowIcon().cacheKey());
-    EXPECT_EQ(controlOf<QLineEdit>(window, dlg::txtTopStoryHold)->text(), "12");
-    EXPECT_FALSE(controlOf<QCheckBox>(window, dlg::chkSFX)->isChecked());
-    EXPECT_EQ(controlOf<QCheckBox>(window, dlg::chkSFX)->text(), "N");
-    EXPECT_EQ(controlOf<QPushButton>(window, dlg::cmdOK)->geometry(), QRect(113, 125, 56, 21));
-    EXPECT_EQ(QApplication::focusWidget(), controlOf<QPushButton>(window, dlg::cmdOK));
+    EXPECT_EQ(controlOf<QLineEdit>(window, TopStoryHoldBox)->text(), "12");
+    EXPECT_FALSE(controlOf<QCheckBox>(window, AlertSoundCheckBox)->isChecked());
+    EXPECT_EQ(controlOf<QCheckBox>(window, AlertSoundCheckBox)->text(), "N");
+    EXPECT_EQ(controlOf<QPushButton>(window, OkButton)->geometry(), QRect(113, 125, 56, 21));
+    EXPECT_EQ(QApplication::focusWidget(), controlOf<QPushButton>(window, OkButton));
 
     // A second press on the logo only brings it forward.
     EXPECT_EQ(open(), window);
@@ -551,31 +552,32 @@ TEST_F(SettingsDialog, OpensWithTheLoadedSettingsOnTopAndWithTheBarsIcon) {
 TEST_F(SettingsDialog, ACheckBoxClickTogglesThroughTheModel) {
     QWidget* window = open();
     ASSERT_NE(window, nullptr);
-    QCheckBox* sfx = controlOf<QCheckBox>(window, dlg::chkSFX);
+    QCheckBox* sfx = controlOf<QCheckBox>(window, AlertSoundCheckBox);
     QTest::mouseClick(sfx, Qt::LeftButton, {}, QPoint(8, 9));
     EXPECT_TRUE(sfx->isChecked());
     EXPECT_EQ(sfx->text(), "Y");
-    EXPECT_TRUE(form.model().controls[dlg::chkSFX].checked);
+    EXPECT_TRUE(form.model().controls[AlertSoundCheckBox].checked);
     QTest::mouseClick(sfx, Qt::LeftButton, {}, QPoint(8, 9));
     EXPECT_FALSE(sfx->isChecked());
     EXPECT_EQ(sfx->text(), "N");
     sfx->toggle(); // as assistive technology does
     EXPECT_TRUE(sfx->isChecked());
     EXPECT_EQ(sfx->text(), "Y");
-    EXPECT_TRUE(form.model().controls[dlg::chkSFX].checked);
+    EXPECT_TRUE(form.model().controls[AlertSoundCheckBox].checked);
 }
 
 TEST_F(SettingsDialog, TypingAndOkWithAltOSaveAndCloseTheDialogInsideItsOwnHandler) {
     QWidget* window = open();
     ASSERT_NE(window, nullptr);
     QPointer<QWidget> watch(window);
-    QLineEdit* alt = controlOf<QLineEdit>(window, dlg::txtAltHeadlines);
+    QLineEdit* alt = controlOf<QLineEdit>(window, AltHeadlinesBox);
     alt->setFocus();
     QTest::keyClick(alt, Qt::Key_End);
     QTest::keyClick(alt, Qt::Key_Backspace);
     QTest::keyClicks(alt, QStringLiteral("x9-"));
     EXPECT_EQ(alt->text(), "9");
-    QTest::mouseClick(controlOf<QCheckBox>(window, dlg::chkSFX), Qt::LeftButton, {}, QPoint(8, 9));
+    QTest::mouseClick(controlOf<QCheckBox>(window, AlertSoundCheckBox), Qt::LeftButton, {},
+                      QPoint(8, 9));
     alt->setFocus();
     QTest::keyClick(alt, Qt::Key_O, Qt::AltModifier); // OK's mnemonic, from inside a box
 
@@ -594,17 +596,17 @@ TEST_F(SettingsDialog, TypingAndOkWithAltOSaveAndCloseTheDialogInsideItsOwnHandl
                     "Moveable=True\r\nBreakingNewsSFX=True\r\n");
     QWidget* again = open();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(controlOf<QLineEdit>(again, dlg::txtAltHeadlines)->text(), "3");
+    EXPECT_EQ(controlOf<QLineEdit>(again, AltHeadlinesBox)->text(), "3");
 }
 
 TEST_F(SettingsDialog, TheHoldWarningSitsInFrontOfTheDialog) {
     QWidget* window = open();
     ASSERT_NE(window, nullptr);
-    QLineEdit* alt = controlOf<QLineEdit>(window, dlg::txtAltHeadlines);
+    QLineEdit* alt = controlOf<QLineEdit>(window, AltHeadlinesBox);
     alt->setFocus();
     QTest::keyClick(alt, Qt::Key_Backspace);
     QTest::keyClicks(alt, QStringLiteral("20"));
-    QTest::mouseClick(controlOf<QPushButton>(window, dlg::cmdOK), Qt::LeftButton);
+    QTest::mouseClick(controlOf<QPushButton>(window, OkButton), Qt::LeftButton);
 
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text,
@@ -613,14 +615,14 @@ TEST_F(SettingsDialog, TheHoldWarningSitsInFrontOfTheDialog) {
     EXPECT_EQ(boxes.seen[0].parent, window);
     EXPECT_TRUE(form.isOpen());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(controlOf<QLineEdit>(window, dlg::txtTopStoryHold)->text(), "20");
+    EXPECT_EQ(controlOf<QLineEdit>(window, TopStoryHoldBox)->text(), "20");
 }
 
 TEST_F(SettingsDialog, TheCloseBoxStoresNothingAndDeletesTheWindowLater) {
     QWidget* window = open();
     ASSERT_NE(window, nullptr);
     QPointer<QWidget> watch(window);
-    QLineEdit* hold = controlOf<QLineEdit>(window, dlg::txtTopStoryHold);
+    QLineEdit* hold = controlOf<QLineEdit>(window, TopStoryHoldBox);
     hold->setFocus();
     QTest::keyClick(hold, Qt::Key_Backspace);
     const std::string before = test::readFile(dir.file("settings.ini"));
@@ -637,7 +639,7 @@ TEST_F(SettingsDialog, TheCloseBoxStoresNothingAndDeletesTheWindowLater) {
 TEST_F(SettingsDialog, TheCreditLineOpensTheCreditPage) {
     QWidget* window = open();
     ASSERT_NE(window, nullptr);
-    QTest::mouseClick(controlOf<QLabel>(window, dlg::lblCR), Qt::LeftButton, {}, QPoint(140, 8));
+    QTest::mouseClick(controlOf<QLabel>(window, CreditLabel), Qt::LeftButton, {}, QPoint(140, 8));
     EXPECT_EQ(shell.opened, std::vector<std::string>{"http://www.vornic.test/ticker/"});
 }
 

@@ -133,6 +133,9 @@ TEST_F(News, RotatesTheFirstFiveItemsWithTheirHoldTimes) {
 
 TEST_F(News, HoldTimesAbove32SecondsWork) {
     startWith(numberedStories(3), 45, 40);
+    // Start-up sets the top story's hold time on the timer that waits for the first download.
+    EXPECT_EQ(t.main->TimerNews().interval(), 45000);
+    EXPECT_FALSE(t.main->TimerNews().enabled());
     t.run(100);
     EXPECT_EQ(t.main->TimerNews().interval(), 45000);
     EXPECT_EQ(nextHeadlineChange(), 45020);

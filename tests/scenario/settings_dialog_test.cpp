@@ -8,6 +8,8 @@
 namespace ticker {
 namespace {
 
+using namespace dialog_control;
+
 using test::readFile;
 using test::TestTicker;
 using test::writeFile;
@@ -51,7 +53,7 @@ class Dialog : public ::testing::Test {
     const DialogControl& control(std::size_t i) { return t.dialogs.model->controls[i]; }
     void type(std::size_t box, const std::string& text) { events().textEdited(box, text); }
     void toggle(std::size_t box) { events().checkClicked(box); }
-    void ok() { events().buttonClicked(dlg::cmdOK); }
+    void ok() { events().buttonClicked(OkButton); }
     std::string ini() { return readFile(t.file("settings.ini")); }
 
     TestTicker t;
@@ -64,16 +66,16 @@ TEST_F(Dialog, OpensFromTheLogoWithTheSettingsInItsControls) {
     EXPECT_EQ(view->topMost, true);
     EXPECT_EQ(view->icons, 1);
     EXPECT_EQ(t.dialogs.model->background, rgb(15, 32, 63));
-    EXPECT_EQ(control(dlg::chkSFX).back, rgb(15, 32, 63));
-    EXPECT_EQ(control(dlg::cmdOK).left, 1695);
-    EXPECT_EQ(control(dlg::lblCR).left, 7.5);
-    EXPECT_EQ(control(dlg::txtAltHeadlines).text, "6");
-    EXPECT_EQ(control(dlg::txtTopStoryHold).text, "12");
-    for (const std::size_t box : {dlg::chkStartup, dlg::chkMoveable, dlg::chkSFX}) {
+    EXPECT_EQ(control(AlertSoundCheckBox).back, rgb(15, 32, 63));
+    EXPECT_EQ(control(OkButton).left, 1695);
+    EXPECT_EQ(control(CreditLabel).left, 7.5);
+    EXPECT_EQ(control(AltHeadlinesBox).text, "6");
+    EXPECT_EQ(control(TopStoryHoldBox).text, "12");
+    for (const std::size_t box : {StartupCheckBox, MoveableCheckBox, AlertSoundCheckBox}) {
         EXPECT_TRUE(control(box).checked);
         EXPECT_EQ(control(box).text, "Y");
     }
-    EXPECT_EQ(control(dlg::cmdOK).tabIndex, 0);
+    EXPECT_EQ(control(OkButton).tabIndex, 0);
 
     open(); // a second press only brings it forward
     EXPECT_EQ(t.dialogs.created, 1);
@@ -100,8 +102,8 @@ TEST_F(Dialog, ChecksTheTimesAndSavesAllFiveKeys) {
         }
         const std::string before = ini();
         const std::size_t registryCalls = t.registry.calls.size();
-        type(dlg::txtAltHeadlines, c.alt);
-        type(dlg::txtTopStoryHold, c.hold);
+        type(AltHeadlinesBox, c.alt);
+        type(TopStoryHoldBox, c.hold);
         ok();
         if (!c.accepted) {
             ASSERT_FALSE(t.messages.shown.empty());
@@ -110,7 +112,7 @@ TEST_F(Dialog, ChecksTheTimesAndSavesAllFiveKeys) {
             EXPECT_EQ(t.messages.shown.back().title, "Settings");
             EXPECT_EQ(t.messages.shown.back().style, 48);
             EXPECT_EQ(t.messages.shown.back().parent, t.dialogs.last);
-            EXPECT_EQ(control(dlg::txtTopStoryHold).text, c.holdAfter) << c.alt << "/" << c.hold;
+            EXPECT_EQ(control(TopStoryHoldBox).text, c.holdAfter) << c.alt << "/" << c.hold;
             EXPECT_TRUE(t.main->settingsDialog().isOpen());
             EXPECT_EQ(ini(), before);
             EXPECT_EQ(t.registry.calls.size(), registryCalls);
@@ -127,8 +129,8 @@ TEST_F(Dialog, ChecksTheTimesAndSavesAllFiveKeys) {
     }
     // The refused 12 / 6 leaves "12" in both boxes: a second OK saves 12 and 12.
     open();
-    type(dlg::txtAltHeadlines, "12");
-    type(dlg::txtTopStoryHold, "6");
+    type(AltHeadlinesBox, "12");
+    type(TopStoryHoldBox, "6");
     ok();
     ok();
     EXPECT_EQ(t.main->settings().values().TopStoryHold, 12);
@@ -146,20 +148,20 @@ TEST(DialogFiles, OkWritesThroughASymbolicLinkAndKeepsIt) {
     t.http.serve(test::rssFeed(test::numberedStories(5)));
     t.start();
     t.main->mouseDown(50, 20, mouse_button::Left, 0);
-    t.dialogs.events->textEdited(dlg::txtAltHeadlines, "9");
-    t.dialogs.events->buttonClicked(dlg::cmdOK);
+    t.dialogs.events->textEdited(AltHeadlinesBox, "9");
+    t.dialogs.events->buttonClicked(OkButton);
     EXPECT_TRUE(std::filesystem::is_symlink(t.file("settings.ini")));
     EXPECT_NE(readFile(t.file("kept/settings.ini")).find("AltHeadlines=9\r\n"), std::string::npos);
 }
 
 TEST_F(Dialog, TheCheckBoxesShowYAndNAndSaveTheirFlags) {
-    toggle(dlg::chkStartup);
-    toggle(dlg::chkMoveable);
-    EXPECT_EQ(control(dlg::chkStartup).text, "N");
-    EXPECT_EQ(control(dlg::chkMoveable).text, "N");
-    toggle(dlg::chkMoveable);
-    toggle(dlg::chkMoveable);
-    toggle(dlg::chkSFX);
+    toggle(StartupCheckBox);
+    toggle(MoveableCheckBox);
+    EXPECT_EQ(control(StartupCheckBox).text, "N");
+    EXPECT_EQ(control(MoveableCheckBox).text, "N");
+    toggle(MoveableCheckBox);
+    toggle(MoveableCheckBox);
+    toggle(AlertSoundCheckBox);
     ok();
     EXPECT_EQ(t.main->settings().values(), (SettingsValues{false, 6, 12, false, false}));
     EXPECT_EQ(ini(), "[Settings]\r\nStartup=False\r\nAltHeadlines=6\r\nTopStoryHold=12\r\n"
@@ -191,12 +193,12 @@ TEST_F(Dialog, TheCloseBoxStoresNothingButTheReloadStays) {
     EXPECT_EQ(t.dialogs.live, 0);
     open();
     EXPECT_EQ(t.dialogs.created, 2);
-    EXPECT_EQ(control(dlg::txtAltHeadlines).text, "3");
-    EXPECT_FALSE(control(dlg::chkMoveable).checked);
-    EXPECT_TRUE(control(dlg::chkSFX).checked)
+    EXPECT_EQ(control(AltHeadlinesBox).text, "3");
+    EXPECT_FALSE(control(MoveableCheckBox).checked);
+    EXPECT_TRUE(control(AlertSoundCheckBox).checked)
         << "a key that does not convert keeps the value in use";
     const std::string edited = ini();
-    type(dlg::txtAltHeadlines, "9");
+    type(AltHeadlinesBox, "9");
     events().closedByUser();
     EXPECT_EQ(ini(), edited);
     EXPECT_EQ(t.main->settings().values(), (SettingsValues{true, 3, 4, false, true}));
@@ -216,7 +218,7 @@ TEST_F(Dialog, TheCloseBoxStoresNothingButTheReloadStays) {
 }
 
 TEST_F(Dialog, TheCreditLineOpensTheCreditPage) {
-    events().labelClicked(dlg::lblCR);
+    events().labelClicked(CreditLabel);
     EXPECT_EQ(t.shell.opened, std::vector<std::string>{test::kTestCreditUrl});
 }
 

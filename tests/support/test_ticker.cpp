@@ -15,11 +15,11 @@ const double kServerEpoch = *makeDateTime(2026, 12, 6, 12, 0, 0);
 std::string rssFeed(const std::vector<Story>& stories) {
     std::string feed = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<rss version=\"2.0\">\n"
                        "<channel>\n<title>Vornic News</title>\n";
-    for (const Story& s : stories) {
+    for (const Story& story : stories) {
         feed += "<item>\n";
-        feed += "<title>" + s.title + "</title>\n";
-        feed += "<link>" + s.link + "</link>\n";
-        feed += "<description>" + s.description + "</description>\n";
+        feed += "<title>" + story.title + "</title>\n";
+        feed += "<link>" + story.link + "</link>\n";
+        feed += "<description>" + story.description + "</description>\n";
         feed += "</item>\n";
     }
     feed += "</channel>\n</rss>\n";
@@ -29,8 +29,9 @@ std::string rssFeed(const std::vector<Story>& stories) {
 std::vector<Story> numberedStories(int count, const std::string& prefix) {
     std::vector<Story> stories;
     for (int i = 1; i <= count; ++i) {
-        const std::string n = std::to_string(i);
-        stories.push_back({prefix + " " + n, "http://news.test/" + n, "About " + prefix + " " + n});
+        const std::string number = std::to_string(i);
+        stories.push_back({prefix + " " + number, "http://news.test/" + number,
+                           "About " + prefix + " " + number});
     }
     return stories;
 }
@@ -50,9 +51,9 @@ TestTicker::TestTicker(HttpFetch* realHttp, std::string feedUrl) {
         if (timeServerSilent) {
             return std::nullopt;
         }
-        const double t = serverTimeNow();
-        const double days = std::floor(t);
-        const long secs = std::lround((t - days) * 86400.0);
+        const double now = serverTimeNow();
+        const double days = std::floor(now);
+        const long secs = std::lround((now - days) * 86400.0);
         // Rebuild the civil date from the epoch: the tests stay within a few days of it.
         const int dayOffset = static_cast<int>(days - std::floor(kServerEpoch));
         return daytimeLine(2026, 12, 6 + dayOffset, static_cast<int>(secs / 3600),

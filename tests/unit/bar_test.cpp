@@ -107,6 +107,7 @@ class Controls : public ::testing::Test {
     BarControls controls{bar, model, workArea, settings,
                          BarControls::Commands{[this] { commands.push_back("settings"); },
                                                [this] { commands.push_back("home"); },
+                                               [this] { commands.push_back("story"); },
                                                [this] { commands.push_back("test"); },
                                                [this] { commands.push_back("unload"); }}};
 };
@@ -196,6 +197,103 @@ TEST_F(Controls, ButtonsLogoPlateAndTheTestKey) {
                   key.test ? std::vector<std::string>{"test"} : std::vector<std::string>{})
             << key.name;
     }
+}
+
+TEST_F(Controls, EachPressAndReleaseReachesTheHandlerOfTheElementUnderTheMouse) {
+    using enum ElementId;
+    using namespace mouse_button;
+    fitHeadlineStrip(model, 1220);
+    for (const auto& [label, top] : {std::pair{Headline, 5.0}, std::pair{Description, 48.0}}) {
+        model.setFont(label, FontSpec{"Arial", 10, false});
+        model.setCaption(label, "STORY");
+        model.setLeft(label, 69);
+        model.setTop(label, top);
+    }
+    bar.drag = [this](FakeBarWindow&) { commands.push_back("drag"); };
+    /// The middle of an element; nothing: a point of the window's own surface.
+    const auto pointOf = [this](std::optional<ElementId> element) {
+        if (!element) {
+            return std::pair{1000.0, 20.0}; // the headline band, a shape
+        }
+        const Element& e = model[*element];
+        return std::pair{e.left + e.width / 2, e.top + e.height / 2};
+    };
+    /// What the controls did, as the commands name it and as the bar shows it.
+    const auto happened = [this](bool wasCollapsed) {
+        std::vector<std::string> done = commands;
+        if (controls.Collapsed() != wasCollapsed) {
+            done.push_back(wasCollapsed ? "expand" : "collapse");
+        }
+        if (bar.state == WindowState::Minimised) {
+            done.push_back("minimise");
+        }
+        return done;
+    };
+    using Done = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::optional<ElementId> pressed;
+        std::optional<ElementId> released;
+        std::int16_t button;
+        bool collapsed;
+        Done done;
+    } cases[] = {
+        {"collapse", CollapseButton, CollapseButton, Left, false, {"collapse"}},
+        {"collapse, right button", CollapseButton, CollapseButton, Right, false, {}},
+        {"expand", ExpandButton, ExpandButton, Left, true, {"expand"}},
+        {"expand, middle button", ExpandButton, ExpandButton, Middle, true, {}},
+        {"minimise", MinimiseButton, MinimiseButton, Left, false, {"minimise"}},
+        {"close", CloseButton, CloseButton, Left, false, {"unload"}},
+        {"close, right button", CloseButton, CloseButton, Right, false, {}},
+        {"close, released on minimise", CloseButton, MinimiseButton, Left, false, {}},
+        {"minimise, released off the bar's buttons", MinimiseButton, std::nullopt, Left, false, {}},
+        {"headline", Headline, Headline, Left, false, {"story"}},
+        {"headline, right button", Headline, Headline, Right, false, {}},
+        {"headline, released on the description", Headline, Description, Left, false, {}},
+        {"description", Description, Description, Left, false, {"story"}},
+        {"settings logo", Logo, Logo, Left, false, {"settings"}},
+        {"settings logo, right button", Logo, Logo, Right, false, {"settings"}},
+        {"settings logo, released elsewhere", Logo, std::nullopt, Left, false, {"settings"}},
+        {"name plate", NamePlate, NamePlate, Left, false, {"home"}},
+        {"name plate, middle button", NamePlate, NamePlate, Middle, false, {"home"}},
+        {"surface", std::nullopt, std::nullopt, Left, false, {"drag"}},
+        {"surface, right button", std::nullopt, std::nullopt, Right, false, {"drag"}},
+        {"surface, released on the headline", std::nullopt, Headline, Left, false, {"drag"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.collapsed != controls.Collapsed()) {
+            c.collapsed ? controls.imgCollapse_Click() : controls.imgExpand_Click();
+        }
+        bar.state = WindowState::Normal;
+        commands.clear();
+        const auto [pressX, pressY] = pointOf(c.pressed);
+        const auto [releaseX, releaseY] = pointOf(c.released);
+        ASSERT_EQ(model.hitTest(pressX, pressY), c.pressed);
+        ASSERT_EQ(model.hitTest(releaseX, releaseY), c.released);
+        controls.mouseDown(pressX, pressY, c.button);
+        controls.mouseUp(releaseX, releaseY, c.button);
+        EXPECT_EQ(happened(c.collapsed), c.done);
+    }
+
+    // A right press then a left release is no click; the next left press and release is.
+    commands.clear();
+    const auto [headlineX, headlineY] = pointOf(Headline);
+    controls.mouseDown(headlineX, headlineY, Right);
+    controls.mouseUp(headlineX, headlineY, Left);
+    EXPECT_EQ(commands, Done{});
+    controls.mouseDown(headlineX, headlineY, Left);
+    controls.mouseUp(headlineX, headlineY, Left);
+    EXPECT_EQ(commands, Done{"story"});
+
+    // The pointer follows the surface only: over an element the element's own pointer shows.
+    settings.Moveable = true;
+    bar.pointer = MousePointer::Default;
+    controls.mouseMove(headlineX, headlineY);
+    EXPECT_EQ(bar.pointer, MousePointer::Default);
+    const auto [surfaceX, surfaceY] = pointOf(std::nullopt);
+    controls.mouseMove(surfaceX, surfaceY);
+    EXPECT_EQ(bar.pointer, MousePointer::SizeAll);
 }
 
 class Wipe : public ::testing::Test {
