@@ -13,15 +13,13 @@ files, clicks and keys given as a person gives them, closing a window as a deskt
 and recordings of the speakers. `scripts/run` and `scripts/screenshots` run on it, and
 the end-to-end tests' harness builds on it.
 
-Standard library only, with libX11 through ctypes; the tools are Xvfb, xprop, xmodmap,
+Standard library only, with libX11 through ctypes (`demo.x11`); the tools are Xvfb, xprop, xmodmap,
 xsetroot, xdotool, xwininfo, ImageMagick's convert (PNG files), pulseaudio, pactl and
 parec, dbus-daemon for `start_session_bus()`, and at-spi-bus-launcher, at-spi2-registryd and
 gdbus for `start_accessibility_bus()`.
 """
 
 import array
-import ctypes
-import ctypes.util
 import os
 import shutil
 import signal
@@ -29,6 +27,8 @@ import subprocess
 import tempfile
 import time
 import wave
+
+from demo import x11
 
 BAR_HEIGHT = 67
 # Where Debian keeps the accessibility bus's launcher (at-spi2-core); older releases kept it in
@@ -122,113 +122,6 @@ def _parse_ppm(data):
     if parts[0] != b"P6" or parts[3] != b"255":
         raise ValueError("not an 8-bit PPM picture")
     return int(parts[1]), int(parts[2]), data[pos:]
-
-
-# --- X11 through the C library, for what the command-line tools cannot do (quickly) ---------------
-
-class _XClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
-                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-
-
-class XConnection:
-    """One open connection to an X server (`x11` is libX11, `dpy` the Display pointer),
-    for looks that must be quick (pixels of a part of the screen many times a second) or
-    that the command-line tools do not give, and for closing a window as a window manager
-    does."""
-
-    def __init__(self, display_name):
-        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x11.XGetImage.restype = ctypes.POINTER(_XImage)
-        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
-        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                   ctypes.POINTER(ctypes.c_ulong),
-                                   ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                                   ctypes.POINTER(ctypes.c_uint)]
-        x11.XFree.argtypes = [ctypes.c_void_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.POINTER(_XEvent)]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.x11 = x11
-        self.dpy = x11.XOpenDisplay(display_name.encode())
-        if not self.dpy:
-            raise RuntimeError(f"cannot open display {display_name}")
-        self._root = x11.XDefaultRootWindow(self.dpy)
-
-    def close(self):
-        if self.dpy:
-            self.x11.XCloseDisplay(self.dpy)
-            self.dpy = None
-
-    def pixels(self, x, y, w, h):
-        """The screen's pixels in a rectangle as RGB bytes, row by row (24-bit screens)."""
-        image = self.x11.XGetImage(self.dpy, self._root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
-        if not image:
-            raise RuntimeError("XGetImage failed")
-        try:
-            img = image.contents
-            if img.bits_per_pixel != 32:
-                raise RuntimeError(f"unexpected {img.bits_per_pixel} bits per pixel")
-            raw = ctypes.string_at(img.data, img.bytes_per_line * h)
-            rows = []
-            for row in range(h):
-                line = raw[row * img.bytes_per_line: row * img.bytes_per_line + w * 4]
-                rgb = bytearray(w * 3)  # the pixels are B, G, R, pad in memory
-                rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
-                rows.append(bytes(rgb))
-            return b"".join(rows)
-        finally:
-            self.x11.XDestroyImage(image)
-
-    def stacking(self):
-        """The root window's children, bottom to top."""
-        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not self.x11.XQueryTree(self.dpy, self._root, ctypes.byref(root),
-                                   ctypes.byref(parent), ctypes.byref(children),
-                                   ctypes.byref(count)):
-            raise RuntimeError("XQueryTree failed")
-        try:
-            return [children[i] for i in range(count.value)]
-        finally:
-            if children:
-                self.x11.XFree(children)
-
-    def send_wm_delete(self, window):
-        """Asks `window` to close as a window manager does (WM_DELETE_WINDOW)."""
-        event = _XEvent()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = self.x11.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = self.x11.XInternAtom(self.dpy, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        self.x11.XSendEvent(self.dpy, window, 0, 0, ctypes.byref(event))
-        self.x11.XFlush(self.dpy)
 
 
 # --- the desktop ----------------------------------------------------------------------------------
@@ -542,7 +435,7 @@ class Desktop:
     def xconn(self):
         """This desktop's open X connection."""
         if not self._xconn:
-            self._xconn = XConnection(self.display)
+            self._xconn = x11.Connection(self.display)
         return self._xconn
 
     def pixels(self, x, y, w, h):
