@@ -1,10 +1,11 @@
 """A private desktop for running the ticker without a display.
 
-`Desktop` starts a virtual X server (Xvfb, with the work area set on its root window as a
-desktop with panels does), a private PulseAudio server whose only output is a null sink
-that can be recorded, and a home folder with its own XDG folders and a browser that only
-notes the links it is handed, all in a temporary folder: the ticker run there never
-touches the user's own display, sound, session bus, settings or autostart entries.
+`Desktop` starts a virtual X server (scripts/private-x-server, with the work area set on its
+root window as a desktop with panels does), a private sound server whose only output is a
+null sink that can be recorded (scripts/private-sound-server), and a home folder with its
+own XDG folders and a browser that only notes the links it is handed, all in a temporary
+folder: the ticker run there never touches the user's own display, sound, session bus,
+settings or autostart entries.
 `Desktop.start_ticker()` copies the ticker into a fresh program folder and starts it.
 
 What it gives: the ticker's windows with their geometry and title, the screen's pixels
@@ -13,10 +14,10 @@ files, clicks and keys given as a person gives them, closing a window as a deskt
 and recordings of the speakers. `scripts/run` and `scripts/screenshots` run on it, and
 the end-to-end tests' harness builds on it.
 
-Standard library only, with libX11 through ctypes (`demo.x11`); the tools are Xvfb, xprop, xmodmap,
-xsetroot, xdotool, xwininfo, ImageMagick's convert (PNG files), pulseaudio, pactl and
-parec, dbus-daemon for `start_session_bus()`, and at-spi-bus-launcher, at-spi2-registryd and
-gdbus for `start_accessibility_bus()`.
+Standard library only, with libX11 through ctypes (`demo.x11`); the tools are the two
+private servers' commands (Xvfb, pulseaudio), xprop, xmodmap, xsetroot, xdotool, xwininfo,
+ImageMagick's convert (PNG files), pactl and parec, dbus-daemon for `start_session_bus()`,
+and at-spi-bus-launcher, at-spi2-registryd and gdbus for `start_accessibility_bus()`.
 """
 
 import array
@@ -30,6 +31,7 @@ import wave
 
 from demo import x11
 
+SCRIPTS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scripts")
 BAR_HEIGHT = 67
 # Where Debian keeps the accessibility bus's launcher (at-spi2-core); older releases kept it in
 # a folder of its own.
@@ -149,8 +151,13 @@ class Desktop:
         self.program = os.path.join(self.root, self.PROGRAM_FOLDER)
         self.browser_log = os.path.join(self.root, "opened-links.txt")
         self.sink = self.SINK
+        # The sound server's folder; where no sound server runs, PULSE_SERVER names a socket
+        # that is not there, so that no program of the desktop reaches the user's own.
+        self.sound_folder = os.path.join(self.root, "sound")
+        self.pulse_server = f"unix:{self.sound_folder}/native"
         self.display = None
-        self.x_server = None
+        self.x_server = None  # scripts/private-x-server: ending it takes the display away
+        self.sound_server = None
         self.session_bus = None
         self.accessibility_bus = None
         self.ticker = None
@@ -178,6 +185,7 @@ class Desktop:
         for d in (self.program, self.config_home, self.data_home,
                   os.path.join(self.home, ".cache")):
             os.makedirs(d, exist_ok=True)
+        # Mode 700, as a session's runtime folder is: Qt complains of one others may enter.
         os.makedirs(self.runtime, mode=0o700, exist_ok=True)
         os.chmod(self.runtime, 0o700)
         # Links the ticker opens are noted here instead of going to a browser.
@@ -200,14 +208,15 @@ class Desktop:
             self.ticker.wait()
         for p in reversed(self._processes):
             if p.poll() is None:
-                p.terminate()
+                p.terminate()  # a private server's command takes its server down first
                 try:
-                    p.wait(5)
+                    p.wait(15)
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
-            if p.stdout:
-                p.stdout.close()  # the session bus's, which told its address
+            for pipe in (p.stdin, p.stdout):  # those that told an address, and lifelines
+                if pipe:
+                    pipe.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
     @property
@@ -235,7 +244,7 @@ class Desktop:
             "XDG_RUNTIME_DIR": self.runtime,
             "DISPLAY": self.display or "",
             "BROWSER": os.path.join(self.root, "browser"),
-            "PULSE_SERVER": f"unix:{self.runtime}/pulse/native",
+            "PULSE_SERVER": self.pulse_server,
             "PULSE_SINK": self.sink,
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
@@ -251,23 +260,26 @@ class Desktop:
         self._processes.append(p)
         return p
 
+    def _start_server(self, args, what):
+        """Starts one of the private servers' commands (`args`), which lives as long as the
+        desktop, and returns its process and the line it prints once its server answers.
+        Its standard input is a pipe that this process holds: should this process die, the
+        server goes too."""
+        log_path = os.path.join(self.root, f"{os.path.basename(args[0])}.log")
+        with open(log_path, "wb") as log:
+            process = self._spawn(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=log)
+        line = process.stdout.readline().decode().rstrip("\n")
+        if not line:
+            process.wait()
+            with open(log_path, errors="replace") as log:
+                raise RuntimeError(f"{what} did not start: {log.read().strip()}")
+        return process, line
+
     def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.width}x{self.height}x24",
-             "-noreset", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._processes.append(xvfb)
-        self.x_server = xvfb
-        os.close(write_fd)
-        number = b""
-        with os.fdopen(read_fd, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise RuntimeError("the virtual X server (Xvfb) did not start")
-                number += chunk
-        self.display = ":" + number.decode().strip()
+        self.x_server, self.display = self._start_server(
+            [os.path.join(SCRIPTS, "private-x-server"), f"{self.width}x{self.height}"],
+            "the virtual X server")
         self.set_workarea(*self.workarea)
         self.x(["xsetroot", "-solid", "#{:02x}{:02x}{:02x}".format(*BACKGROUND)])
         # Xvfb's keymap turns Ctrl+Alt+F1 into a console switch: make F1 a plain F1, so the
@@ -275,22 +287,17 @@ class Desktop:
         self.x(["xmodmap", "-e", "keycode 67 = F1"])
 
     def set_workarea(self, x, y, w, h):
-        """Sets the root window's _NET_WORKAREA, as a desktop with docked panels does."""
+        """Sets the root window's _NET_WORKAREA, as a desktop with docked panels does (the
+        private X server runs without resets, which would take it away when xprop leaves)."""
         self.workarea = (x, y, w, h)
         self.x(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
                 f"{x}, {y}, {w}, {h}"])
 
     def _start_sound(self):
-        config = os.path.join(self.root, "pulse.pa")
-        with open(config, "w") as f:
-            f.write(f"load-module module-null-sink sink_name={self.sink}\n"
-                    f"set-default-sink {self.sink}\n"
-                    "load-module module-native-protocol-unix auth-anonymous=1\n")
-        self._spawn(["pulseaudio", "-n", "-F", config, "--exit-idle-time=-1", "--daemonize=no",
-                     "--log-target=stderr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: subprocess.run(["pactl", "info"], env=self.env(),
-                                        capture_output=True).returncode == 0,
-                 15, what="the sound server")
+        self.sound_server, line = self._start_server(
+            [os.path.join(SCRIPTS, "private-sound-server"), self.sound_folder, "--sink",
+             self.sink], "the sound server")
+        self.pulse_server, self.sink = line.split("\t")
 
     def start_session_bus(self):
         """Starts a private session bus, as a desktop session has one; programs started
