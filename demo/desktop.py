@@ -321,7 +321,7 @@ class Desktop:
         if not launcher:
             raise RuntimeError("at-spi-bus-launcher not found in "
                                f"{', '.join(AT_SPI_BUS_LAUNCHERS)}: install at-spi2-core "
-                               "(scripts/install-deps)")
+                               "(scripts/install-deps test)")
         if not self.session_bus:
             self.start_session_bus()
         self._spawn([launcher, "--launch-immediately", "--a11y=1"], stdout=subprocess.DEVNULL,

@@ -79,13 +79,14 @@ _XFIXES_FUNCTIONS = {
 _libraries = {}
 
 
-def _library(name, functions):
+def _library(name, functions, purpose):
     """The shared library `name` (as ctypes.util.find_library names it), its `functions`
-    declared; loaded once."""
+    declared; loaded once. Where it is missing, the error names the `purpose` of
+    scripts/install-deps that installs it."""
     if name not in _libraries:
         path = ctypes.util.find_library(name)
         if not path:
-            raise RuntimeError(f"lib{name} not found (scripts/install-deps run)")
+            raise RuntimeError(f"lib{name} not found (scripts/install-deps {purpose})")
         library = ctypes.CDLL(path)
         for function, (result, arguments) in functions.items():
             getattr(library, function).restype = result
@@ -98,7 +99,7 @@ class Connection:
     """One open connection to the X server of `display_name` (":N"). For one thread."""
 
     def __init__(self, display_name):
-        self._x = _library("X11", _X11_FUNCTIONS)
+        self._x = _library("X11", _X11_FUNCTIONS, "run")
         self._dpy = self._x.XOpenDisplay(display_name.encode())
         if not self._dpy:
             raise RuntimeError(f"cannot open display {display_name}")
@@ -158,7 +159,7 @@ class Connection:
     def cursor_image(self):
         """The pointer's picture as the X server shows it now (XFixes): (width, height, hot
         x, hot y, premultiplied ARGB pixels as a tuple of ints)."""
-        xfixes = _library("Xfixes", _XFIXES_FUNCTIONS)
+        xfixes = _library("Xfixes", _XFIXES_FUNCTIONS, "test")
         image = xfixes.XFixesGetCursorImage(self._dpy)
         if not image:
             raise RuntimeError("no cursor image")
