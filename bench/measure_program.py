@@ -10,53 +10,13 @@ Daytime server on those loopback ports: the demo world's servers serve it there.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import os
-import select
 import statistics
 import subprocess
 import sys
 import time
 
-from demo import desktop, world
-
-
-class MapWatcher:
-    """Tells the moment a top-level window is mapped on the display (MapNotify on the root)."""
-
-    def __init__(self, display):
-        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        self.x.XPending.argtypes = [ctypes.c_void_p]
-        self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        self.x.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        self.x.XFlush.argtypes = [ctypes.c_void_p]
-        self.dpy = self.x.XOpenDisplay(display.encode())
-        root = self.x.XDefaultRootWindow(self.dpy)
-        self.x.XSelectInput(self.dpy, root, 1 << 19)  # SubstructureNotifyMask
-        self.x.XFlush(self.dpy)
-        self.fd = self.x.XConnectionNumber(self.dpy)
-        self.event = (ctypes.c_long * 24)()
-
-    def drain(self):
-        while self.x.XPending(self.dpy):
-            self.x.XNextEvent(self.dpy, self.event)
-
-    def wait_map(self, timeout):
-        """The monotonic time of the next MapNotify."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            while self.x.XPending(self.dpy):
-                self.x.XNextEvent(self.dpy, self.event)
-                if ctypes.cast(self.event, ctypes.POINTER(ctypes.c_int))[0] == 19:  # MapNotify
-                    return time.monotonic()
-            select.select([self.fd], [], [], 0.01)
-        raise TimeoutError("no window was mapped")
+from demo import desktop, world, x11
 
 
 TARGETS = {"start-up": 2.0, "memory": 1.45, "rotation": 0.30, "quiet": 0.03}
@@ -110,7 +70,7 @@ def start_once(d, watcher, exe, marks=False):
     env = d.env()
     if marks:
         env["TICKER_STARTUP_MARKS"] = "1"
-    watcher.drain()
+    watcher.forget_events()
     t0 = time.monotonic_ns()
     p = subprocess.Popen([exe], env=env, cwd=os.path.dirname(exe), stdout=subprocess.DEVNULL,
                          stderr=subprocess.PIPE if marks else subprocess.DEVNULL, text=True)
@@ -196,7 +156,8 @@ def measure(ticker_exe, baseline_exe, runs, news_port, time_port, cpu_runs):
         subprocess.run(["cp", ticker_exe, ticker], check=True)
         baseline = d.program_file("baseline_window")
         subprocess.run(["cp", baseline_exe, baseline], check=True)
-        watcher = MapWatcher(d.display)
+        watcher = x11.Connection(d.display)  # tells the moment a window is mapped
+        watcher.watch_maps()
 
         t_ticker, t_base, marks = start_up(d, watcher, ticker, baseline, runs)
         m_ticker, m_base = statistics.median(t_ticker), statistics.median(t_base)

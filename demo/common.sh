@@ -3,9 +3,10 @@
 # the demo's modules from anywhere.
 #   demo_start_world LOG   starts the demo feed and Daytime servers (stopped on exit);
 #                          sets NEWS_PORT and TIME_PORT
-#   demo_build BUILD_DIR   builds the ticker for those servers in BUILD_DIR; sets TICKER_EXE
-#   demo_build_windows BUILD_DIR
-#                          the same for Windows (mingw-w64); TICKER_EXE is the .exe
+#   demo_build BUILD_DIR [PLATFORM]
+#                          builds the ticker for those servers in BUILD_DIR, for PLATFORM:
+#                          qt (Linux, the default) or win32 (Windows, cross-built with
+#                          mingw-w64); sets TICKER_EXE, the program (the .exe for win32)
 
 demo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 demo_world_pid=
@@ -48,27 +49,22 @@ demo_start_world() {
 }
 
 demo_build() {
-  local build=$1
+  local build=$1 platform=${2:-qt} cross=() suffix=
+  case $platform in
+    qt) ;;
+    win32)
+      cross=(-DCMAKE_TOOLCHAIN_FILE="$demo_root/cmake/mingw-w64.cmake")
+      suffix=.exe
+      ;;
+    *) echo "demo_build: the platform is qt or win32, not '$platform'" >&2; exit 2 ;;
+  esac
   # The ports are compiled in: only app/main.cpp is rebuilt when they change.
   mkdir -p "$build"
-  cmake -S "$demo_root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTICKER_BUILD_TESTS=OFF -DTICKER_BUILD_BENCH=OFF \
+  cmake -S "$demo_root" -B "$build" "${cross[@]}" -DTICKER_PLATFORM="$platform" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTICKER_BUILD_TESTS=OFF -DTICKER_BUILD_BENCH=OFF \
     -DTICKER_NEWS_HOST="127.0.0.1:$NEWS_PORT" \
     -DTICKER_TIME_HOST=127.0.0.1 -DTICKER_TIME_PORT="$TIME_PORT" >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log" >&2; exit 1; }
   cmake --build "$build" -j2 --target vornic-ticker
-  TICKER_EXE=$build/vornic-ticker
-}
-
-demo_build_windows() {
-  local build=$1
-  mkdir -p "$build"
-  cmake -S "$demo_root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$demo_root/cmake/mingw-w64.cmake" \
-    -DTICKER_PLATFORM=win32 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTICKER_BUILD_TESTS=OFF -DTICKER_BUILD_BENCH=OFF \
-    -DTICKER_NEWS_HOST="127.0.0.1:$NEWS_PORT" \
-    -DTICKER_TIME_HOST=127.0.0.1 -DTICKER_TIME_PORT="$TIME_PORT" >"$build/configure.log" 2>&1 ||
-    { cat "$build/configure.log" >&2; exit 1; }
-  cmake --build "$build" -j2 --target vornic-ticker
-  TICKER_EXE=$build/vornic-ticker.exe
+  TICKER_EXE=$build/vornic-ticker$suffix
 }

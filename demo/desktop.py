@@ -1,10 +1,11 @@
 """A private desktop for running the ticker without a display.
 
-`Desktop` starts a virtual X server (Xvfb, with the work area set on its root window as a
-desktop with panels does), a private PulseAudio server whose only output is a null sink
-that can be recorded, and a home folder with its own XDG folders and a browser that only
-notes the links it is handed, all in a temporary folder: the ticker run there never
-touches the user's own display, sound, session bus, settings or autostart entries.
+`Desktop` starts a virtual X server (scripts/private-x-server, with the work area set on its
+root window as a desktop with panels does), a private sound server whose only output is a
+null sink that can be recorded (scripts/private-sound-server), and a home folder with its
+own XDG folders and a browser that only notes the links it is handed, all in a temporary
+folder: the ticker run there never touches the user's own display, sound, session bus,
+settings or autostart entries.
 `Desktop.start_ticker()` copies the ticker into a fresh program folder and starts it.
 
 What it gives: the ticker's windows with their geometry and title, the screen's pixels
@@ -13,15 +14,13 @@ files, clicks and keys given as a person gives them, closing a window as a deskt
 and recordings of the speakers. `scripts/run` and `scripts/screenshots` run on it, and
 the end-to-end tests' harness builds on it.
 
-Standard library only, with libX11 through ctypes; the tools are Xvfb, xprop, xmodmap,
-xsetroot, xdotool, xwininfo, ImageMagick's convert (PNG files), pulseaudio, pactl and
-parec, dbus-daemon for `start_session_bus()`, and at-spi-bus-launcher, at-spi2-registryd and
-gdbus for `start_accessibility_bus()`.
+Standard library only, with libX11 through ctypes (`demo.x11`); the tools are the two
+private servers' commands (Xvfb, pulseaudio), xprop, xmodmap, xsetroot, xdotool, xwininfo,
+ImageMagick's convert (PNG files), pactl and parec, dbus-daemon for `start_session_bus()`,
+and at-spi-bus-launcher, at-spi2-registryd and gdbus for `start_accessibility_bus()`.
 """
 
 import array
-import ctypes
-import ctypes.util
 import os
 import shutil
 import signal
@@ -30,6 +29,9 @@ import tempfile
 import time
 import wave
 
+from demo import x11
+
+SCRIPTS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scripts")
 BAR_HEIGHT = 67
 # Where Debian keeps the accessibility bus's launcher (at-spi2-core); older releases kept it in
 # a folder of its own.
@@ -124,113 +126,6 @@ def _parse_ppm(data):
     return int(parts[1]), int(parts[2]), data[pos:]
 
 
-# --- X11 through the C library, for what the command-line tools cannot do (quickly) ---------------
-
-class _XClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
-                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-
-
-class XConnection:
-    """One open connection to an X server (`x11` is libX11, `dpy` the Display pointer),
-    for looks that must be quick (pixels of a part of the screen many times a second) or
-    that the command-line tools do not give, and for closing a window as a window manager
-    does."""
-
-    def __init__(self, display_name):
-        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x11.XGetImage.restype = ctypes.POINTER(_XImage)
-        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
-        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                   ctypes.POINTER(ctypes.c_ulong),
-                                   ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                                   ctypes.POINTER(ctypes.c_uint)]
-        x11.XFree.argtypes = [ctypes.c_void_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.POINTER(_XEvent)]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.x11 = x11
-        self.dpy = x11.XOpenDisplay(display_name.encode())
-        if not self.dpy:
-            raise RuntimeError(f"cannot open display {display_name}")
-        self._root = x11.XDefaultRootWindow(self.dpy)
-
-    def close(self):
-        if self.dpy:
-            self.x11.XCloseDisplay(self.dpy)
-            self.dpy = None
-
-    def pixels(self, x, y, w, h):
-        """The screen's pixels in a rectangle as RGB bytes, row by row (24-bit screens)."""
-        image = self.x11.XGetImage(self.dpy, self._root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
-        if not image:
-            raise RuntimeError("XGetImage failed")
-        try:
-            img = image.contents
-            if img.bits_per_pixel != 32:
-                raise RuntimeError(f"unexpected {img.bits_per_pixel} bits per pixel")
-            raw = ctypes.string_at(img.data, img.bytes_per_line * h)
-            rows = []
-            for row in range(h):
-                line = raw[row * img.bytes_per_line: row * img.bytes_per_line + w * 4]
-                rgb = bytearray(w * 3)  # the pixels are B, G, R, pad in memory
-                rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
-                rows.append(bytes(rgb))
-            return b"".join(rows)
-        finally:
-            self.x11.XDestroyImage(image)
-
-    def stacking(self):
-        """The root window's children, bottom to top."""
-        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not self.x11.XQueryTree(self.dpy, self._root, ctypes.byref(root),
-                                   ctypes.byref(parent), ctypes.byref(children),
-                                   ctypes.byref(count)):
-            raise RuntimeError("XQueryTree failed")
-        try:
-            return [children[i] for i in range(count.value)]
-        finally:
-            if children:
-                self.x11.XFree(children)
-
-    def send_wm_delete(self, window):
-        """Asks `window` to close as a window manager does (WM_DELETE_WINDOW)."""
-        event = _XEvent()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = self.x11.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = self.x11.XInternAtom(self.dpy, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        self.x11.XSendEvent(self.dpy, window, 0, 0, ctypes.byref(event))
-        self.x11.XFlush(self.dpy)
-
-
 # --- the desktop ----------------------------------------------------------------------------------
 
 class Desktop:
@@ -256,8 +151,13 @@ class Desktop:
         self.program = os.path.join(self.root, self.PROGRAM_FOLDER)
         self.browser_log = os.path.join(self.root, "opened-links.txt")
         self.sink = self.SINK
+        # The sound server's folder; where no sound server runs, PULSE_SERVER names a socket
+        # that is not there, so that no program of the desktop reaches the user's own.
+        self.sound_folder = os.path.join(self.root, "sound")
+        self.pulse_server = f"unix:{self.sound_folder}/native"
         self.display = None
-        self.x_server = None
+        self.x_server = None  # scripts/private-x-server: ending it takes the display away
+        self.sound_server = None
         self.session_bus = None
         self.accessibility_bus = None
         self.ticker = None
@@ -285,6 +185,7 @@ class Desktop:
         for d in (self.program, self.config_home, self.data_home,
                   os.path.join(self.home, ".cache")):
             os.makedirs(d, exist_ok=True)
+        # Mode 700, as a session's runtime folder is: Qt complains of one others may enter.
         os.makedirs(self.runtime, mode=0o700, exist_ok=True)
         os.chmod(self.runtime, 0o700)
         # Links the ticker opens are noted here instead of going to a browser.
@@ -307,14 +208,15 @@ class Desktop:
             self.ticker.wait()
         for p in reversed(self._processes):
             if p.poll() is None:
-                p.terminate()
+                p.terminate()  # a private server's command takes its server down first
                 try:
-                    p.wait(5)
+                    p.wait(15)
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
-            if p.stdout:
-                p.stdout.close()  # the session bus's, which told its address
+            for pipe in (p.stdin, p.stdout):  # those that told an address, and lifelines
+                if pipe:
+                    pipe.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
     @property
@@ -342,7 +244,7 @@ class Desktop:
             "XDG_RUNTIME_DIR": self.runtime,
             "DISPLAY": self.display or "",
             "BROWSER": os.path.join(self.root, "browser"),
-            "PULSE_SERVER": f"unix:{self.runtime}/pulse/native",
+            "PULSE_SERVER": self.pulse_server,
             "PULSE_SINK": self.sink,
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "C.UTF-8",
@@ -358,23 +260,26 @@ class Desktop:
         self._processes.append(p)
         return p
 
+    def _start_server(self, args, what):
+        """Starts one of the private servers' commands (`args`), which lives as long as the
+        desktop, and returns its process and the line it prints once its server answers.
+        Its standard input is a pipe that this process holds: should this process die, the
+        server goes too."""
+        log_path = os.path.join(self.root, f"{os.path.basename(args[0])}.log")
+        with open(log_path, "wb") as log:
+            process = self._spawn(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=log)
+        line = process.stdout.readline().decode().rstrip("\n")
+        if not line:
+            process.wait()
+            with open(log_path, errors="replace") as log:
+                raise RuntimeError(f"{what} did not start: {log.read().strip()}")
+        return process, line
+
     def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.width}x{self.height}x24",
-             "-noreset", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._processes.append(xvfb)
-        self.x_server = xvfb
-        os.close(write_fd)
-        number = b""
-        with os.fdopen(read_fd, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise RuntimeError("the virtual X server (Xvfb) did not start")
-                number += chunk
-        self.display = ":" + number.decode().strip()
+        self.x_server, self.display = self._start_server(
+            [os.path.join(SCRIPTS, "private-x-server"), f"{self.width}x{self.height}"],
+            "the virtual X server")
         self.set_workarea(*self.workarea)
         self.x(["xsetroot", "-solid", "#{:02x}{:02x}{:02x}".format(*BACKGROUND)])
         # Xvfb's keymap turns Ctrl+Alt+F1 into a console switch: make F1 a plain F1, so the
@@ -382,22 +287,17 @@ class Desktop:
         self.x(["xmodmap", "-e", "keycode 67 = F1"])
 
     def set_workarea(self, x, y, w, h):
-        """Sets the root window's _NET_WORKAREA, as a desktop with docked panels does."""
+        """Sets the root window's _NET_WORKAREA, as a desktop with docked panels does (the
+        private X server runs without resets, which would take it away when xprop leaves)."""
         self.workarea = (x, y, w, h)
         self.x(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
                 f"{x}, {y}, {w}, {h}"])
 
     def _start_sound(self):
-        config = os.path.join(self.root, "pulse.pa")
-        with open(config, "w") as f:
-            f.write(f"load-module module-null-sink sink_name={self.sink}\n"
-                    f"set-default-sink {self.sink}\n"
-                    "load-module module-native-protocol-unix auth-anonymous=1\n")
-        self._spawn(["pulseaudio", "-n", "-F", config, "--exit-idle-time=-1", "--daemonize=no",
-                     "--log-target=stderr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: subprocess.run(["pactl", "info"], env=self.env(),
-                                        capture_output=True).returncode == 0,
-                 15, what="the sound server")
+        self.sound_server, line = self._start_server(
+            [os.path.join(SCRIPTS, "private-sound-server"), self.sound_folder, "--sink",
+             self.sink], "the sound server")
+        self.pulse_server, self.sink = line.split("\t")
 
     def start_session_bus(self):
         """Starts a private session bus, as a desktop session has one; programs started
@@ -421,7 +321,7 @@ class Desktop:
         if not launcher:
             raise RuntimeError("at-spi-bus-launcher not found in "
                                f"{', '.join(AT_SPI_BUS_LAUNCHERS)}: install at-spi2-core "
-                               "(scripts/install-deps)")
+                               "(scripts/install-deps test)")
         if not self.session_bus:
             self.start_session_bus()
         self._spawn([launcher, "--launch-immediately", "--a11y=1"], stdout=subprocess.DEVNULL,
@@ -542,7 +442,7 @@ class Desktop:
     def xconn(self):
         """This desktop's open X connection."""
         if not self._xconn:
-            self._xconn = XConnection(self.display)
+            self._xconn = x11.Connection(self.display)
         return self._xconn
 
     def pixels(self, x, y, w, h):

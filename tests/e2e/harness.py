@@ -17,8 +17,6 @@ up), change the work area, script the servers, and start a small window manager
 (openbox) for what only a window manager does, such as minimising.
 """
 
-import ctypes
-import ctypes.util
 import hashlib
 import os
 import subprocess
@@ -158,30 +156,6 @@ def snapshot(folder):
 
 
 # --- what only tests look at ----------------------------------------------------------------------
-
-class _XFixesCursorImage(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
-                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
-                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
-                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
-
-
-def cursor_image(xconn):
-    """The pointer image the X server of the `desktop.XConnection` shows now (XFixes):
-    (width, height, hot x, hot y, ARGB pixels)."""
-    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes"))
-    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
-    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-    image = xfixes.XFixesGetCursorImage(xconn.dpy)
-    if not image:
-        raise RuntimeError("no cursor image")
-    try:
-        c = image.contents
-        pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
-        return (c.width, c.height, c.xhot, c.yhot, pixels)
-    finally:
-        xconn.x11.XFree(image)
-
 
 def sound_span(samples, threshold=16):
     """(first, last) second of a recording's `samples` that holds a sample louder than
@@ -341,4 +315,4 @@ class Desktop(desktop.Desktop):
     def pointer_image(self):
         """The pointer as the X server shows it now: (width, height, hot x, hot y, ARGB
         pixels as a tuple of ints)."""
-        return cursor_image(self.xconn())
+        return self.xconn().cursor_image()

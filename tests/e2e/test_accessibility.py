@@ -21,8 +21,8 @@ try:
     from gi.repository import GLib
 except ImportError as missing:
     raise ImportError(f"this test reads the bar through pyatspi, which is missing ({missing}): "
-                      "install python3-pyatspi (scripts/install-deps) and run the test with the "
-                      "system's python3, as ctest does") from missing
+                      "install python3-pyatspi (scripts/install-deps test) and run the test with "
+                      "the system's python3, as ctest does") from missing
 
 # pyatspi calls functions of its own library that the library has since renamed.
 warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"pyatspi\.")

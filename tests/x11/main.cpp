@@ -1,4 +1,4 @@
-// The tests under a real X server: each test program run starts a private Xvfb of its own
+// The tests under a real X server: each test program run starts a private X server of its own
 // (no window manager), then the Qt application on it.
 #include "tests/x11/x11_desktop.h"
 

@@ -11,8 +11,11 @@ struct _XDisplay;
 
 namespace ticker::test {
 
-/// A private X server (Xvfb) on a display number of its own choosing, named in DISPLAY for
-/// as long as it runs. No window manager: windows appear where they ask to be.
+/// A private X server with one screen of `width` x `height` pixels at 24 bits, on a display
+/// number of its own choosing, started through scripts/private-x-server; named in DISPLAY
+/// for as long as it runs, and taken down with this object or with this process. No window
+/// manager: windows appear where they ask to be. Throws std::runtime_error when the server
+/// does not start.
 class PrivateXServer {
   public:
     explicit PrivateXServer(int width = 1280, int height = 1024);
@@ -21,11 +24,15 @@ class PrivateXServer {
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
     const std::string& display() const { return display_; }
-    /// The X server's process.
-    pid_t pid() const { return pid_; }
+    /// The X server's own process (for its processor time, say).
+    pid_t pid() const { return serverPid_; }
 
   private:
-    pid_t pid_ = -1;
+    void stop();
+
+    pid_t pid_ = -1; // the helper's
+    int lifeline_ = -1;
+    pid_t serverPid_ = -1;
     std::string display_;
     std::optional<std::string> oldDisplay_;
 };
