@@ -14,7 +14,8 @@
 # Debian package of the same files, vornic-ticker_VERSION_ARCH.deb, that lintian passes.
 #
 # The program and its libraries are built hardened as Debian builds its packages (the flags of
-# `dpkg-buildflags` with hardening=+all) in every optimised build on Linux.
+# `dpkg-buildflags` with hardening=+all, and the stack-clash and control-flow protection that
+# later Debian releases add to them) in every optimised build on Linux.
 include(GNUInstallDirs)
 
 set(TICKER_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
