@@ -206,9 +206,10 @@ std::string Win32AppServices::programFolder() {
     ProgramFolderFacts facts = programFolderFacts(exeFolder());
     ProgramFolderChoice choice = chooseProgramFolder(facts);
     if (choice.kind == ProgramFolderKind::UserData) {
-        const std::wstring data = userDataFolder();
-        if (!::CreateDirectoryW(data.c_str(), nullptr) &&
-            ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        // Made with the folders above it that are missing, as the answer allowed.
+        std::error_code error;
+        std::filesystem::create_directories(userDataFolder(), error);
+        if (error || !isThere(userDataFolder())) {
             facts.dataFolder.writable = false;
             choice = chooseProgramFolder(facts);
         }
