@@ -78,7 +78,7 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Vornic News"
 
 Var AllUsers         ; 1: an install for all users
-Var ModeGiven        ; 1: /ALLUSERS or /CURRENTUSER said which
+Var ModeGiven        ; 1: the command line said which (/ALLUSERS, /CURRENTUSER, or /S alone)
 Var Elevated         ; 1: this is the copy started again with administrator rights
 Var DirectoryGiven   ; 1: /D= named the folder
 Var TickerWasRunning ; 1: a ticker of this installation was closed, to be started again
@@ -308,7 +308,11 @@ Function ModePage
   ${NSD_CreateRadioButton} 10u 44u 100% 12u \
     "&Everyone who uses this computer (needs administrator rights)"
   Pop $ForAllButton
-  ${NSD_Check} $ForMeButton
+  ${If} $AllUsers = 1
+    ${NSD_Check} $ForAllButton
+  ${Else}
+    ${NSD_Check} $ForMeButton
+  ${EndIf}
   nsDialogs::Show
 FunctionEnd
 
@@ -319,7 +323,6 @@ Function ModePageLeave
   ${Else}
     StrCpy $AllUsers 0
   ${EndIf}
-  StrCpy $ModeGiven 1
   Call UseMode
 FunctionEnd
 
