@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -39,16 +40,14 @@ void registerProgramResources() {
 namespace {
 
 constexpr const char* kDataFolderName = "vornic-ticker";
+/// The menu entry that an installation lays down beside its executable's `bin` folder.
+constexpr const char* kMenuEntryName = "vornic-ticker.desktop";
 
 std::string withoutTrailingSeparator(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
     return folder;
-}
-
-bool canWrite(const std::string& folder) {
-    return ::access(folder.c_str(), W_OK) == 0;
 }
 
 /// Gives back the pages of `size` bytes at `bytes` that lie wholly inside a read-only mapping
@@ -106,14 +105,33 @@ std::string userDataFolder() {
     return withoutTrailingSeparator(data.toStdString()) + "/" + kDataFolderName;
 }
 
-std::string chooseProgramFolder(const std::string& exeFolder, bool exeFolderWritable,
-                                const std::string& dataFolder) {
-    if (exeFolderWritable) {
-        return withoutTrailingSeparator(exeFolder);
+bool isInstalledCopy(const std::string& exeFolder) {
+    const QDir bin(QString::fromStdString(exeFolder));
+    return bin.dirName() == QLatin1String("bin") &&
+           QFileInfo::exists(bin.filePath(QStringLiteral("../share/applications/")) +
+                             QLatin1String(kMenuEntryName));
+}
+
+FolderAnswer folderAnswer(const std::string& folder) {
+    if (folder.empty()) {
+        return {};
     }
-    const std::string folder = withoutTrailingSeparator(dataFolder);
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
+    // The nearest folder that is there: a missing one can be made where a file can be made.
+    std::filesystem::path existing(folder);
+    std::error_code error;
+    while (!std::filesystem::exists(existing, error) && existing.has_relative_path()) {
+        existing = existing.parent_path();
+    }
+    const bool writable = std::filesystem::is_directory(existing, error) &&
+                          ::access(existing.c_str(), W_OK | X_OK) == 0;
+    return {folder, folder, std::nullopt, writable};
+}
+
+ProgramFolderFacts programFolderFacts(const std::string& exeFolder) {
+    const std::string data = userDataFolder();
+    return {isInstalledCopy(exeFolder), folderAnswer(exeFolder),
+            // Without a home, Qt answers a folder relative to the current one: no place at all.
+            !data.empty() && data.front() == '/' ? folderAnswer(data) : FolderAnswer{}};
 }
 
 QtAppServices::QtAppServices(std::string lockFolder) : lockFolder_(std::move(lockFolder)) {
@@ -141,10 +159,26 @@ bool QtAppServices::previousInstance() {
 }
 
 std::string QtAppServices::programFolder() {
-    if (!programFolder_) {
-        const std::string exeFolder = QCoreApplication::applicationDirPath().toStdString();
-        programFolder_ = chooseProgramFolder(exeFolder, canWrite(exeFolder), userDataFolder());
+    if (programFolder_) {
+        return *programFolder_;
     }
+    ProgramFolderFacts facts =
+        programFolderFacts(QCoreApplication::applicationDirPath().toStdString());
+    ProgramFolderChoice choice = chooseProgramFolder(facts);
+    if (choice.kind == ProgramFolderKind::UserData &&
+        !QDir().mkpath(QString::fromStdString(choice.folder))) {
+        facts.dataFolder.writable = false;
+        choice = chooseProgramFolder(facts);
+    }
+    if (choice.kind == ProgramFolderKind::None) {
+        std::string text = choice.problem;
+        for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at)) {
+            text.erase(at, 1);
+        }
+        std::cerr << text << std::endl;
+        endProcessWith(1);
+    }
+    programFolder_ = choice.folder;
     return *programFolder_;
 }
 
@@ -209,6 +243,10 @@ void QtAppServices::processEvents() {
 }
 
 void QtAppServices::endProcess() {
+    endProcessWith(0);
+}
+
+void QtAppServices::endProcessWith(int status) {
     // No destructor runs after this: give the lock back now rather than leaving a
     // stale one for the next start to clear.
     if (lock_ && lock_->isLocked()) {
@@ -217,7 +255,7 @@ void QtAppServices::endProcess() {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
-    ::_exit(0);
+    ::_exit(status);
 }
 
 } // namespace ticker

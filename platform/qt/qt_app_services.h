@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app_services.h"
+#include "platform/program_folder.h"
 
 #include <memory>
 #include <optional>
@@ -19,15 +20,25 @@ void registerProgramResources();
 /// location, else /tmp.
 std::string runtimeFolder();
 
-/// The per-user data folder of an installed ticker: `$XDG_DATA_HOME/vornic-ticker`
-/// (by default ~/.local/share/vornic-ticker).
+/// The user's data folder for the program: `$XDG_DATA_HOME/vornic-ticker` (by default
+/// ~/.local/share/vornic-ticker).
 std::string userDataFolder();
 
-/// The program folder: `exeFolder` when it can be written, else `dataFolder`,
-/// which is created (with its parents) when missing. Neither has a trailing
-/// separator in the result.
-std::string chooseProgramFolder(const std::string& exeFolder, bool exeFolderWritable,
-                                const std::string& dataFolder);
+/// True when the executable in `exeFolder` is an installed copy: its folder is the `bin`
+/// folder of an installation that holds the program's menu entry,
+/// `<prefix>/share/applications/vornic-ticker.desktop`, as the Debian package and
+/// `cmake --install` lay it out. A build folder or an unpacked folder is not one.
+bool isInstalledCopy(const std::string& exeFolder);
+
+/// What the system answers about `folder` for `chooseProgramFolder`: its name as it is (a
+/// POSIX path is bytes, and has no short name), and whether a file can be made in it, or,
+/// when it is missing, in the nearest folder above it that is there (as the user it runs as;
+/// a folder on a read-only mount cannot be written, even by root).
+FolderAnswer folderAnswer(const std::string& folder);
+
+/// What the platform answers for choosing the program folder of the executable in
+/// `exeFolder` (`chooseProgramFolder`).
+ProgramFolderFacts programFolderFacts(const std::string& exeFolder);
 
 /// Application services over Qt. Needs a `QGuiApplication` (for the screen and
 /// the executable's path); do not give the application another name than the
@@ -42,8 +53,11 @@ class QtAppServices : public AppServices {
     /// a lock left by a copy that was killed is taken over. When the lock cannot
     /// be made at all (no writable folder), the program runs: false.
     bool previousInstance() override;
-    /// The executable's folder, or the per-user data folder when that cannot be
-    /// written; chosen once.
+    /// The folder `chooseProgramFolder` gives for this executable (`programFolderFacts`),
+    /// made when it is the user's data folder and missing; chosen once. When there is none,
+    /// says on standard error which folders it tried and why, and ends the process with
+    /// status 1: without a folder the ticker can neither keep its settings nor show a
+    /// headline.
     std::string programFolder() override;
     std::string exeName() override;
     std::string exePath() override;
@@ -66,6 +80,9 @@ class QtAppServices : public AppServices {
     std::string lockPath();
 
   private:
+    /// `endProcess` with `status` as the process's exit status.
+    [[noreturn]] void endProcessWith(int status);
+
     std::string lockFolder_;
     std::unique_ptr<QLockFile> lock_;
     std::optional<std::string> programFolder_;

@@ -1,6 +1,8 @@
 #include "platform/win32/win32_app_services.h"
 
+#include "platform/message_box.h"
 #include "platform/native_path.h"
+#include "platform/win32/win32_message_box.h"
 #include "platform/win32/win32_text.h"
 #include "platform/window.h"
 
@@ -52,6 +54,23 @@ std::wstring exeFolder() {
         std::filesystem::path(executablePath()).parent_path().wstring());
 }
 
+bool isThere(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool isFile(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+/// Says `text` (UTF-8) in a message box of its own, in front of everything, and on standard
+/// error.
+void tellUser(const std::string& text) {
+    std::cerr << text << std::endl;
+    const MessageBoxCall call = messageBoxCall("", "", mb_style::Exclamation, false);
+    ::MessageBoxW(nullptr, wideText(text).c_str(), call.title.c_str(), call.flags);
+}
+
 } // namespace
 
 std::optional<std::string> codePagePath(const std::wstring& path) {
@@ -96,7 +115,41 @@ std::wstring userDataFolder() {
             base.resize(::GetEnvironmentVariableW(L"LOCALAPPDATA", base.data(), length));
         }
     }
+    if (base.empty()) {
+        return {};
+    }
     return withoutTrailingSeparator(base) + L"\\" + kDataFolderName;
+}
+
+FolderAnswer folderAnswer(const std::wstring& folder) {
+    if (folder.empty()) {
+        return {};
+    }
+    // The nearest folder that is there, and the names below it that are not.
+    std::filesystem::path existing(withoutTrailingSeparator(folder));
+    std::filesystem::path missing;
+    while (!isThere(existing.wstring()) && existing.has_relative_path()) {
+        missing = existing.filename() / missing;
+        existing = existing.parent_path();
+    }
+    FolderAnswer answer;
+    answer.shown = programText(folder);
+    answer.path = codePageText(folder);
+    const std::wstring shortName = shortPath(existing.wstring());
+    if (!shortName.empty()) {
+        std::wstring whole = withoutTrailingSeparator(shortName);
+        if (!missing.empty()) {
+            whole += L"\\" + withoutTrailingSeparator(missing.wstring());
+        }
+        answer.shortPath = codePageText(whole);
+    }
+    answer.writable = isThere(existing.wstring()) && canMakeFilesIn(existing.wstring());
+    return answer;
+}
+
+ProgramFolderFacts programFolderFacts(const std::wstring& exeFolder) {
+    return {isFile(withoutTrailingSeparator(exeFolder) + L"\\" + kAllUsersMarkerName),
+            folderAnswer(exeFolder), folderAnswer(userDataFolder())};
 }
 
 bool canMakeFilesIn(const std::wstring& folder) {
@@ -150,21 +203,22 @@ std::string Win32AppServices::programFolder() {
     if (programFolder_) {
         return *programFolder_;
     }
-    const std::wstring exe = exeFolder();
-    std::optional<std::string> folder;
-    if (canMakeFilesIn(exe)) {
-        folder = codePagePath(exe);
+    ProgramFolderFacts facts = programFolderFacts(exeFolder());
+    ProgramFolderChoice choice = chooseProgramFolder(facts);
+    if (choice.kind == ProgramFolderKind::UserData) {
+        // Made with the folders above it that are missing, as the answer allowed.
+        std::error_code error;
+        std::filesystem::create_directories(userDataFolder(), error);
+        if (error || !isThere(userDataFolder())) {
+            facts.dataFolder.writable = false;
+            choice = chooseProgramFolder(facts);
+        }
     }
-    if (!folder) {
-        const std::wstring data = userDataFolder();
-        ::CreateDirectoryW(data.c_str(), nullptr);
-        folder = codePagePath(data);
+    if (choice.kind == ProgramFolderKind::None) {
+        tellUser(choice.problem);
+        endProcessWith(1);
     }
-    if (!folder) {
-        // Neither has a form the program can use: the executable's folder, as near as it goes.
-        folder = codePagePath(exe).value_or(".");
-    }
-    programFolder_ = *folder;
+    programFolder_ = choice.folder;
     return *programFolder_;
 }
 
@@ -235,6 +289,10 @@ void Win32AppServices::processEvents() {
 }
 
 void Win32AppServices::endProcess() {
+    endProcessWith(0);
+}
+
+void Win32AppServices::endProcessWith(UINT status) {
     // No destructor runs after this: give the mutex back now.
     if (instanceMutex_ != nullptr) {
         ::CloseHandle(instanceMutex_);
@@ -243,7 +301,7 @@ void Win32AppServices::endProcess() {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
-    ::ExitProcess(0);
+    ::ExitProcess(status);
 }
 
 } // namespace ticker

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app_services.h"
+#include "platform/program_folder.h"
 #include "platform/win32/win32_api.h"
 
 #include <optional>
@@ -17,9 +18,24 @@ std::optional<std::string> codePagePath(const std::wstring& path);
 /// The full path of the running executable, as the system gives it (GetModuleFileNameW).
 std::wstring executablePath();
 
-/// The folder that keeps the program's files when the executable's folder cannot be
-/// written: "Vornic Ticker" in the user's local application data (%LOCALAPPDATA%).
+/// The user's data folder for the program: "Vornic Ticker" in the user's local application
+/// data (%LOCALAPPDATA%); empty when the system names no such folder.
 std::wstring userDataFolder();
+
+/// The file that an install for all users lays beside the executable: a copy with it is an
+/// installed one (`ProgramFolderFacts::installed`). An install for one user, in the user's
+/// own programs folder, has none: its files live beside it.
+inline constexpr const wchar_t* kAllUsersMarkerName = L"installed-for-all-users";
+
+/// What the system answers about `folder` for `chooseProgramFolder`: its name in the system
+/// code page when it has one there, its short name (of the nearest folder above it that is
+/// there, for a missing one), and whether a file can be made in it, or, when it is missing,
+/// in that nearest folder.
+FolderAnswer folderAnswer(const std::wstring& folder);
+
+/// What the platform answers for choosing the program folder of the executable in
+/// `exeFolder` (`chooseProgramFolder`).
+ProgramFolderFacts programFolderFacts(const std::wstring& exeFolder);
 
 /// True when a file can be made in `folder`: the only answer that holds whatever the access
 /// rules of the folder and its volume say (a temporary file, made and deleted at once).
@@ -40,8 +56,11 @@ class Win32AppServices : public AppServices {
     /// another copy of the same name runs in this session; the mutex of a copy that was
     /// killed went with it. When the mutex cannot be made at all, the program runs: false.
     bool previousInstance() override;
-    /// The executable's folder when a file can be made there, else `userDataFolder()`,
-    /// created when missing; chosen once. In the system code page (`codePagePath`).
+    /// The folder `chooseProgramFolder` gives for this executable (`programFolderFacts`),
+    /// made when it is the user's data folder and missing; chosen once. When there is none,
+    /// says which folders it tried and why in a message box (and on standard error), and
+    /// ends the process with status 1: without a folder the ticker can neither keep its
+    /// settings nor show a headline.
     std::string programFolder() override;
     /// The executable's file name without folder or extension, in the system code page;
     /// from its short name when the long one has no form there.
@@ -67,6 +86,9 @@ class Win32AppServices : public AppServices {
     [[noreturn]] void endProcess() override;
 
   private:
+    /// `endProcess` with `status` as the process's exit status.
+    [[noreturn]] void endProcessWith(UINT status);
+
     HANDLE instanceMutex_ = nullptr;
     std::optional<std::string> programFolder_;
 };

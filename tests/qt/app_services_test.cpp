@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace ticker {
@@ -92,16 +93,55 @@ TEST(QtAppServices, EndingTheProcessFlushesItsOutputAndExitsAtOnce) {
     EXPECT_EQ(process.readAllStandardOutput().toStdString(), "c-stream c++-stream");
 }
 
-TEST(ProgramFolder, TheExecutablesFolderWhenWritableElseTheUsersDataFolder) {
+TEST(ProgramFolder, TheSystemsAnswerAboutAFolder) {
     TempDir dir;
-    const std::string exeFolder = dir.file("bin");
-    const std::string dataFolder = dir.file("share/vornic-ticker");
-    EXPECT_EQ(chooseProgramFolder(exeFolder + "/", true, dataFolder), exeFolder);
-    EXPECT_FALSE(std::filesystem::exists(dataFolder));
+    std::ofstream(dir.file("a-file")) << "x";
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool writable;
+    };
+    const Case cases[] = {
+        {"a folder the user can write", dir.path(), true},
+        {"a missing folder that can be made", dir.file("share/vornic-ticker"), true},
+        {"a folder under a file cannot be made", dir.file("a-file/vornic-ticker"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FolderAnswer answer = folderAnswer(c.folder);
+        EXPECT_EQ(answer, (FolderAnswer{c.folder, c.folder, std::nullopt, c.writable}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("share"))) << "asking makes nothing";
+    EXPECT_EQ(folderAnswer(""), FolderAnswer{});
+}
 
-    EXPECT_EQ(chooseProgramFolder(exeFolder, false, dataFolder + "/"), dataFolder);
-    EXPECT_TRUE(std::filesystem::is_directory(dataFolder)) << "made with its parents";
-    EXPECT_EQ(chooseProgramFolder(exeFolder, false, dataFolder), dataFolder) << "when it exists";
+TEST(ProgramFolder, AnInstalledCopyIsTheBinFolderOfAnInstallationWithTheMenuEntry) {
+    TempDir dir;
+    const auto make = [&](const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(dir.file(path)).parent_path());
+        std::ofstream(dir.file(path)) << "[Desktop Entry]\n";
+    };
+    make("usr/share/applications/vornic-ticker.desktop");
+    make("opt/ticker/share/applications/vornic-ticker.desktop");
+    std::filesystem::create_directories(dir.file("usr/bin"));
+    std::filesystem::create_directories(dir.file("opt/ticker/program"));
+    std::filesystem::create_directories(dir.file("unpacked/bin"));
+    struct Case {
+        const char* name;
+        std::string exeFolder;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"the package's or cmake --install's bin folder", dir.file("usr/bin"), true},
+        {"a bin folder without the menu entry beside it", dir.file("unpacked/bin"), false},
+        {"a folder of another name", dir.file("opt/ticker/program"), false},
+        {"a build folder", dir.path(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isInstalledCopy(c.exeFolder), c.installed);
+        EXPECT_EQ(programFolderFacts(c.exeFolder).installed, c.installed);
+    }
 }
 
 /// Sets an environment variable for the life of the object.
@@ -130,6 +170,8 @@ TEST(ProgramFolder, UserFoldersFollowTheXdgVariables) {
     {
         const ScopedEnv data("XDG_DATA_HOME", dir.path());
         EXPECT_EQ(userDataFolder(), dir.path() + "/vornic-ticker");
+        EXPECT_EQ(programFolderFacts(dir.path()).dataFolder,
+                  folderAnswer(dir.path() + "/vornic-ticker"));
     }
     {
         const ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/");

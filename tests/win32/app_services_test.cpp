@@ -2,6 +2,7 @@
 
 #include "platform/native_path.h"
 #include "platform/win32/win32_message_window.h"
+#include "platform/win32/win32_text.h"
 #include "tests/support/child_task.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/win32_test_support.h"
@@ -81,6 +82,65 @@ TEST(ProgramFolder, FilesCanBeMadeOnlyWhereTheSystemLetsAFileBeMade) {
     EXPECT_FALSE(canMakeFilesIn(folder + L"\\missing"));
     std::ofstream(nativePath(dir.file("a-file"))) << "x";
     EXPECT_FALSE(canMakeFilesIn(nativePath(dir.file("a-file")).wstring()));
+}
+
+TEST(ProgramFolder, TheSystemsAnswerAboutAFolderNamesItSoThatItOpens) {
+    TempDir dir;
+    const std::filesystem::path root = nativePath(dir.path());
+    std::ofstream(root / L"a-file") << "x";
+    struct Case {
+        const char* name;
+        std::wstring folder; // below the temporary folder
+        bool made;           // there before the question
+        bool writable;
+    };
+    const Case cases[] = {
+        {"a folder there", L"Ticker files", true, true},
+        {"a missing folder below one that is there", L"Local\\Vornic Ticker", false, true},
+        {"a name outside the code page", L"\u0395\u03b9\u03b4\u03ae\u03c3\u03b5\u03b9\u03c2", true,
+         true},
+        {"a missing folder below a name outside the code page", L"\u65b0\u95fb\\Vornic Ticker",
+         false, true},
+        {"below a file", L"a-file\\Vornic Ticker", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = root / c.folder;
+        if (c.made) {
+            std::filesystem::create_directories(folder);
+        } else if (c.writable) {
+            std::filesystem::create_directories(folder.parent_path());
+        }
+        const FolderAnswer answer = folderAnswer(folder.wstring());
+        EXPECT_EQ(answer.shown, programText(folder.wstring()));
+        EXPECT_EQ(answer.path, programPath(folder));
+        EXPECT_EQ(answer.writable, c.writable);
+        EXPECT_FALSE(std::filesystem::exists(folder) && !c.made) << "asking makes nothing";
+        if (!c.writable) {
+            continue;
+        }
+        // The folder the rule picks by these answers opens the folder asked about, once made.
+        const ProgramFolderChoice choice = chooseProgramFolder({false, answer, {}});
+        ASSERT_EQ(choice.kind, ProgramFolderKind::Executable) << choice.problem;
+        std::filesystem::create_directories(folder);
+        std::ofstream(nativePath(choice.folder + "/news.txt")) << c.name;
+        std::ifstream file(folder / L"news.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), c.name) << choice.folder;
+    }
+}
+
+TEST(ProgramFolder, AnInstallForAllUsersIsKnownByTheFileItLaysBesideTheProgram) {
+    TempDir dir;
+    const std::wstring folder = nativePath(dir.path()).wstring();
+    EXPECT_FALSE(programFolderFacts(folder).installed) << "a portable copy, or one user's";
+    std::filesystem::create_directory(nativePath(dir.file("installed-for-all-users")));
+    EXPECT_FALSE(programFolderFacts(folder).installed) << "a folder of that name is no sign";
+    std::filesystem::remove(nativePath(dir.file("installed-for-all-users")));
+    std::ofstream(nativePath(dir.file("installed-for-all-users")));
+    const ProgramFolderFacts facts = programFolderFacts(folder);
+    EXPECT_TRUE(facts.installed);
+    EXPECT_EQ(facts.exeFolder, folderAnswer(folder));
+    EXPECT_EQ(facts.dataFolder, folderAnswer(userDataFolder()));
 }
 
 TEST(ProgramFolder, TheUsersFolderIsInTheLocalApplicationData) {
