@@ -201,10 +201,7 @@ void Win32TcpSocket::announceArrivedData() {
     unannounced_ = false;
     const std::size_t waiting = received_.size();
     const auto limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-    // A copy: the handler may set a new handler while it runs.
-    const auto handler = dataArrival_;
-    const HandlerGate::Hold hold;
-    handler(static_cast<std::int32_t>(waiting < limit ? waiting : limit));
+    runGated(dataArrival_, static_cast<std::int32_t>(waiting < limit ? waiting : limit));
 }
 
 void Win32TcpSocket::onDataArrival(std::function<void(std::int32_t bytesTotal)> handler) {

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_timers.h"
 
+#include "platform/handler_gate.h"
+
 #include "tests/qt/qt_test_support.h"
 
 #include <gtest/gtest.h>
