@@ -46,12 +46,14 @@ class MillisecondTimer {
 
     /// Below 1 ms, 1 ms; the platform's timers may not tick faster than their granularity.
     virtual void setPeriod(std::int32_t milliseconds) = 0;
-    /// 1: keep the period precisely (no coalescing with other timers); 0: coarse.
+    /// 1: keep the period precisely (no coalescing with other timers; the n-th tick never
+    /// before n periods since the switch-on); 0: coarse.
     virtual void setPrecise(std::int32_t mode) = 0;
     /// 1: periodic ticks; 0: one tick per switch-on.
     virtual void setPeriodic(std::int32_t mode) = 0;
-    /// True switches on (switching on while on keeps ticking); False switches off,
-    /// after which no tick follows.
+    /// True switches on (switching on while on keeps ticking, the elapsed time counting on
+    /// from the first switch-on); False switches off, after which no tick follows, not even
+    /// one kept back.
     virtual void setEnabled(bool on) = 0;
     virtual bool enabled() const = 0;
     virtual void onTick(std::function<void(std::int32_t milliseconds)> handler) = 0;
