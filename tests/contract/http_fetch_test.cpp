@@ -234,24 +234,25 @@ TEST_F(HttpFetchContract, ABodyCutShortByTheServerFails) {
               "the server closed the connection before the whole body came: 1000 of 5000 bytes");
 }
 
-TEST(HttpFetchContractServer, ARefusedConnectionFails) {
-    const std::string server = "127.0.0.1:" + std::to_string(refusedPort());
-    const FetchResult result = fetch("http://" + server + "/feed");
+TEST_F(HttpFetchContract, ARefusedConnectionFails) {
+    const std::string refused = "127.0.0.1:" + std::to_string(refusedPort());
+    const FetchResult result = fetch("http://" + refused + "/feed");
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(
-        startsWith(result.error, "could not connect (refused or unreachable): " + server + " ("))
+        startsWith(result.error, "could not connect (refused or unreachable): " + refused + " ("))
         << result.error;
 }
 
-TEST(HttpFetchContractServer, GivesUpAtTheConnectTimeOutWhenNoConnectionComesAbout) {
+TEST_F(HttpFetchContract, GivesUpAtTheConnectTimeOutWhenNoConnectionComesAbout) {
     FullListener full;
-    const std::string server = "127.0.0.1:" + std::to_string(full.port());
-    const FetchResult result = makeHttpFetch(300ms, 30s)->fetch("http://" + server + "/feed");
+    const std::string unanswered = "127.0.0.1:" + std::to_string(full.port());
+    const FetchResult result = makeHttpFetch(300ms, 30s)->fetch("http://" + unanswered + "/feed");
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "timed out connecting: no connection to " + server + " within 300 ms");
+    EXPECT_EQ(result.error,
+              "timed out connecting: no connection to " + unanswered + " within 300 ms");
 }
 
-TEST(HttpFetchContractServer, AnHttpsAddressOfAServerThatSpeaksNoTlsFailsInItsHandshake) {
+TEST_F(HttpFetchContract, AnHttpsAddressOfAServerThatSpeaksNoTlsFailsInItsHandshake) {
     // A plain server waits for a request it never gets: the secure path is shown up to its
     // handshake, whose time is part of the connection's. The fetcher outlives the server: the
     // server's end ends a handshake that the fetch gave up on, and a fetcher may wait for
