@@ -65,4 +65,12 @@ class GatedCaller {
     std::shared_ptr<GatedCaller*> self_;
 };
 
+/// Runs one of the program's handlers with the gate closed, as a gated caller does once
+/// `mayCall` said yes. A copy of the handler runs: it may release or replace what holds it.
+template <typename Handler, typename... Args> void runGated(const Handler& handler, Args... args) {
+    const Handler call = handler;
+    const HandlerGate::Hold hold;
+    call(args...);
+}
+
 } // namespace ticker

@@ -15,7 +15,9 @@ struct FetchResult {
 
 /// Fetches a URL synchronously: returns once the whole body has arrived or the
 /// transfer has given up. A non-2xx status, a time-out, a refused connection or a
-/// body over the size limit is a failure.
+/// body over the size limit is a failure. Every platform keeps the same rules (the limits,
+/// the addresses fetched, the redirects followed, the failures' texts: `http_rules.h`), and
+/// the program's timer and socket handlers wait behind the `HandlerGate` until it returns.
 class HttpFetch {
   public:
     virtual ~HttpFetch() = default;

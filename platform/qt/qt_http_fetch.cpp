@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -21,18 +22,6 @@ namespace {
 /// and the connection is not read further until it has been.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
 
-bool isHttpOrHttps(const QUrl& url) {
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
-bool isRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool isSuccessStatus(int status) {
-    return status >= 200 && status <= 299;
-}
-
 std::string text(const QString& s) {
     return s.toStdString();
 }
@@ -41,59 +30,35 @@ std::string address(const QUrl& url) {
     return text(url.toDisplayString());
 }
 
-std::string duration(std::chrono::milliseconds time) {
-    if (time.count() % 1000 == 0) {
-        return std::to_string(time.count() / 1000) + " s";
-    }
-    return std::to_string(time.count()) + " ms";
-}
-
-/// What is wrong with an address before anything is sent; nothing when it may be fetched.
-std::optional<std::string> addressProblem(const QUrl& url, const std::string& given) {
-    if (given.empty()) {
-        return "not a valid address: it is empty";
-    }
+/// What the download's rules need to know of an address as Qt read it.
+http::AddressReading reading(const QUrl& url) {
+    http::AddressReading reading;
     if (!url.isValid()) {
-        return "not a valid address: " + text(url.errorString());
+        reading.unreadable = text(url.errorString());
     }
-    if (!isHttpOrHttps(url)) {
-        return "only http and https addresses are fetched: " + given;
-    }
-    if (url.host().isEmpty()) {
-        return "not a valid address: no server named in " + given;
-    }
-    return std::nullopt;
+    reading.scheme = text(url.scheme());
+    reading.host = text(url.host());
+    return reading;
 }
 
 /// One fetch from its first request to its outcome: the requests of the redirects one after
 /// the other, the time-outs and the body.
 class Transfer {
   public:
-    struct Limits {
-        std::chrono::milliseconds connectTimeout;
-        std::chrono::milliseconds totalTimeout;
-        std::size_t maxBodyBytes;
-    };
-
-    Transfer(QNetworkAccessManager& network, const Limits& limits, QEventLoop& loop)
+    Transfer(QNetworkAccessManager& network, const http::Limits& limits, QEventLoop& loop)
         : network_(network), limits_(limits), loop_(loop) {
         connectTimer_.setSingleShot(true);
         connectTimer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&connectTimer_, &QTimer::timeout, &context_, [this] {
-            fail("timed out connecting: no connection to " + server() + " within " +
-                 duration(limits_.connectTimeout));
-        });
+        QObject::connect(&connectTimer_, &QTimer::timeout, &context_,
+                         [this] { fail(http::connectTimedOut(server(), limits_.connectTimeout)); });
         totalTimer_.setSingleShot(true);
         totalTimer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&totalTimer_, &QTimer::timeout, &context_, [this] {
             if (!connected_) {
-                fail("timed out connecting: no connection to " + server() + " within " +
-                     duration(limits_.totalTimeout));
+                fail(http::connectTimedOut(server(), limits_.totalTimeout));
                 return;
             }
-            fail("timed out waiting for the server: no whole answer within " +
-                 duration(limits_.totalTimeout) + " (" + std::to_string(bytesThisRequest_) +
-                 " bytes of the body received)");
+            fail(http::answerTimedOut(limits_.totalTimeout, bytesThisRequest_));
         });
     }
 
@@ -119,7 +84,7 @@ class Transfer {
         body_.clear();
 
         QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::UserAgentHeader, QtHttpFetch::kUserAgent);
+        request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(http::kUserAgent));
         // Asking for the body as it is also keeps Qt from unpacking it behind our back.
         request.setRawHeader("Accept-Encoding", "identity");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -155,12 +120,12 @@ class Transfer {
         connected_ = true;
         connectTimer_.stop();
         const int status = statusOf(*reply_);
-        if (isRedirect(status) && reply_->hasRawHeader("Location")) {
+        if (http::isRedirectStatus(status) && reply_->hasRawHeader("Location")) {
             followRedirect(QString::fromUtf8(reply_->rawHeader("Location")));
             return;
         }
-        if (!isSuccessStatus(status)) {
-            failWithStatus(status);
+        if (!http::isSuccessStatus(status)) {
+            fail(http::statusFailure(status));
             return;
         }
         const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
@@ -174,17 +139,13 @@ class Transfer {
     }
 
     void followRedirect(const QString& location) {
-        if (++redirects_ > QtHttpFetch::kMaxRedirects) {
-            fail("too many redirects (more than " + std::to_string(QtHttpFetch::kMaxRedirects) +
-                 ")");
-            return;
-        }
         const QUrl next = url_.resolved(QUrl(location, QUrl::TolerantMode));
-        if (!next.isValid() || !isHttpOrHttps(next) || next.host().isEmpty()) {
-            fail("only http and https addresses are fetched: " + address(url_) + " redirects to " +
-                 text(location));
+        if (const std::optional<std::string> problem =
+                http::redirectProblem(redirects_, address(url_), text(location), reading(next))) {
+            fail(*problem);
             return;
         }
+        ++redirects_;
         request(next);
     }
 
@@ -224,36 +185,51 @@ class Transfer {
             return;
         }
         const int status = statusOf(*reply);
-        if (status != 0 && !isSuccessStatus(status)) {
-            failWithStatus(status);
+        if (status != 0 && !http::isSuccessStatus(status)) {
+            fail(http::statusFailure(status));
             return;
         }
-        fail(describeError(error, text(reply->errorString())));
+        fail(describeError(*reply));
     }
 
-    std::string describeError(QNetworkReply::NetworkError error, const std::string& detail) const {
-        switch (error) {
+    std::string describeError(const QNetworkReply& reply) const {
+        using http::ServerFailure;
+        const std::string detail = text(reply.errorString());
+        switch (reply.error()) {
         case QNetworkReply::ConnectionRefusedError:
-            return "could not connect (refused or unreachable): " + detail;
+            return http::serverFailure(ServerFailure::Refused, server(), detail);
         case QNetworkReply::HostNotFoundError:
-            return "unknown host: " + detail;
+            return http::unknownHost(text(url_.host()));
         case QNetworkReply::TimeoutError:
-            return (connected_ ? "timed out waiting for the server: " : "timed out connecting: ") +
-                   detail;
+            return http::serverFailure(connected_ ? ServerFailure::TimedOutWaiting
+                                                  : ServerFailure::TimedOutConnecting,
+                                       server(), detail);
         case QNetworkReply::RemoteHostClosedError:
             if (headersSeen_) {
-                return "the server closed the connection before the whole body came: " + detail;
+                return http::closedBeforeWholeBody(bodyBytesArrived(reply), announcedLength(reply));
             }
-            return "the server closed the connection without an answer: " + detail;
+            return http::serverFailure(ServerFailure::ClosedWithoutAnswer, server(), detail);
         case QNetworkReply::SslHandshakeFailedError:
-            return "the secure connection failed: " + detail;
-        case QNetworkReply::ProtocolUnknownError:
-            return "only http and https addresses are fetched: " + detail;
+            return http::serverFailure(ServerFailure::SecureConnection, server(), detail);
         case QNetworkReply::ProtocolFailure:
-            return "the server's answer is not HTTP: " + detail;
+            return http::serverFailure(ServerFailure::NotHttp, server(), detail);
         default:
-            return detail;
+            return http::serverFailure(ServerFailure::Other, server(), detail);
         }
+    }
+
+    /// The body bytes of this request that came: those taken and those Qt still holds.
+    std::size_t bodyBytesArrived(const QNetworkReply& reply) const {
+        return bytesThisRequest_ +
+               static_cast<std::size_t>(std::max<qint64>(reply.bytesAvailable(), 0));
+    }
+
+    static std::optional<std::uint64_t> announcedLength(const QNetworkReply& reply) {
+        const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid()) {
+            return std::nullopt;
+        }
+        return length.toULongLong();
     }
 
     static int statusOf(const QNetworkReply& reply) {
@@ -265,17 +241,7 @@ class Transfer {
         return text(url_.host()) + ":" + std::to_string(port);
     }
 
-    void failWithStatus(int status) {
-        if (status == 0) {
-            fail("the server's answer has no HTTP status");
-            return;
-        }
-        fail("the server answered with HTTP status " + std::to_string(status));
-    }
-
-    void failTooLarge() {
-        fail("the response is larger than " + std::to_string(limits_.maxBodyBytes) + " bytes");
-    }
+    void failTooLarge() { fail(http::tooLarge(limits_.maxBodyBytes)); }
 
     void fail(std::string error) {
         FetchResult result;
@@ -311,7 +277,7 @@ class Transfer {
     }
 
     QNetworkAccessManager& network_;
-    const Limits limits_;
+    const http::Limits limits_;
     QEventLoop& loop_;
     /// The receiver of every connection: none outlives the transfer.
     QObject context_;
@@ -331,13 +297,13 @@ class Transfer {
 
 QtHttpFetch::QtHttpFetch(std::chrono::milliseconds connectTimeout,
                          std::chrono::milliseconds totalTimeout, std::size_t maxBodyBytes)
-    : connectTimeout_(connectTimeout), totalTimeout_(totalTimeout), maxBodyBytes_(maxBodyBytes) {}
+    : limits_{connectTimeout, totalTimeout, maxBodyBytes} {}
 
 QtHttpFetch::~QtHttpFetch() = default;
 
 FetchResult QtHttpFetch::fetch(const std::string& url) {
     const QUrl target(QString::fromStdString(url), QUrl::TolerantMode);
-    if (const std::optional<std::string> problem = addressProblem(target, url)) {
+    if (const std::optional<std::string> problem = http::addressProblem(url, reading(target))) {
         FetchResult result;
         result.error = *problem;
         return result;
@@ -349,7 +315,7 @@ FetchResult QtHttpFetch::fetch(const std::string& url) {
     // The program's handlers wait until the download is over: none runs inside another.
     const HandlerGate::Hold hold;
     QEventLoop loop;
-    Transfer transfer(*network_, {connectTimeout_, totalTimeout_, maxBodyBytes_}, loop);
+    Transfer transfer(*network_, limits_, loop);
     transfer.start(target);
     while (!transfer.done()) {
         // Painting, timers of Qt's own and the window system's messages go on; clicks, keys

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/http_fetch.h"
+#include "platform/http_rules.h"
 
 #include <chrono>
 #include <cstddef>
@@ -10,12 +11,13 @@ class QNetworkAccessManager;
 
 namespace ticker {
 
-/// The feed download over Qt Network: a GET that follows redirects (at most
-/// `kMaxRedirects`, to http and https addresses only), treats any final status outside
-/// 200-299 as a failure and gives up at the connect time-out (per connection, name look-up
-/// and secure handshake included), at the total time-out (redirects included) or as soon as
-/// the body would grow past the size limit; an announced length over the limit is refused
-/// before the body is read. The body comes back byte for byte (no compression is asked for).
+/// The feed download over Qt Network, under the download's rules (`platform/http_rules.h`):
+/// a GET that follows redirects (at most `http::kMaxRedirects`, to http and https addresses
+/// only), treats any final status outside 200-299 as a failure and gives up at the connect
+/// time-out (per connection, name look-up and secure handshake included), at the total
+/// time-out (redirects included) or as soon as the body would grow past the size limit; an
+/// announced length over the limit is refused before the body is read. The body comes back
+/// byte for byte (no compression is asked for).
 ///
 /// The call returns only when the download is over, as the program expects. Meanwhile a
 /// local event loop keeps the windows painted and answers the window system (exposes, the
@@ -25,23 +27,15 @@ namespace ticker {
 /// the user-interface thread, under a `QCoreApplication`.
 class QtHttpFetch : public HttpFetch {
   public:
-    static constexpr std::chrono::milliseconds kDefaultConnectTimeout{5000};
-    static constexpr std::chrono::milliseconds kDefaultTotalTimeout{15000};
-    static constexpr std::size_t kDefaultMaxBodyBytes = 16 * 1024 * 1024;
-    static constexpr int kMaxRedirects = 10;
-    static constexpr const char* kUserAgent = "VornicDesktopTicker/1.0";
-
-    explicit QtHttpFetch(std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout,
-                         std::chrono::milliseconds totalTimeout = kDefaultTotalTimeout,
-                         std::size_t maxBodyBytes = kDefaultMaxBodyBytes);
+    explicit QtHttpFetch(std::chrono::milliseconds connectTimeout = http::kConnectTimeout,
+                         std::chrono::milliseconds totalTimeout = http::kTotalTimeout,
+                         std::size_t maxBodyBytes = http::kMaxBodyBytes);
     ~QtHttpFetch() override;
 
     FetchResult fetch(const std::string& url) override;
 
   private:
-    std::chrono::milliseconds connectTimeout_;
-    std::chrono::milliseconds totalTimeout_;
-    std::size_t maxBodyBytes_;
+    http::Limits limits_;
     /// Made on the first fetch.
     std::unique_ptr<QNetworkAccessManager> network_;
 };

@@ -49,43 +49,6 @@ std::string text(const std::wstring& wide) {
     return programText(wide);
 }
 
-std::string duration(milliseconds time) {
-    if (time.count() % 1000 == 0) {
-        return std::to_string(time.count() / 1000) + " s";
-    }
-    return std::to_string(time.count()) + " ms";
-}
-
-/// The scheme of `url` in lower case ("http"); empty when it names none.
-std::wstring schemeOf(const std::wstring& url) {
-    std::wstring scheme;
-    for (const wchar_t c : url) {
-        if (c == L':') {
-            return scheme;
-        }
-        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-        const bool other = (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.';
-        if (!letter && !(other && !scheme.empty())) {
-            return {};
-        }
-        scheme += (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
-    }
-    return {};
-}
-
-bool isHttpOrHttps(const std::wstring& url) {
-    const std::wstring scheme = schemeOf(url);
-    return scheme == L"http" || scheme == L"https";
-}
-
-bool isRedirect(DWORD status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool isSuccessStatus(DWORD status) {
-    return status >= 200 && status <= 299;
-}
-
 bool isSecureFailure(DWORD error) {
     switch (error) {
     case ERROR_WINHTTP_SECURE_FAILURE:
@@ -137,22 +100,17 @@ std::optional<Address> crack(const std::wstring& url) {
     return address;
 }
 
-/// What is wrong with an address before anything is sent; nothing when it may be fetched.
-std::optional<std::string> addressProblem(const std::wstring& url, const std::string& given) {
-    if (given.empty()) {
-        return "not a valid address: it is empty";
-    }
-    if (!isHttpOrHttps(url)) {
-        return "only http and https addresses are fetched: " + given;
-    }
+/// What the download's rules need to know of an address as WinHTTP reads it.
+http::AddressReading reading(const std::wstring& url) {
+    http::AddressReading reading;
+    reading.scheme = http::schemeOf(text(url));
     const std::optional<Address> address = crack(url);
     if (!address) {
-        return "not a valid address: " + given + " (" + errorCode(::GetLastError()) + ")";
+        reading.unreadable = errorCode(::GetLastError());
+        return reading;
     }
-    if (address->host.empty()) {
-        return "not a valid address: no server named in " + given;
-    }
-    return std::nullopt;
+    reading.host = text(address->host);
+    return reading;
 }
 
 /// An open WinHTTP handle, closed when it goes.
@@ -185,13 +143,7 @@ class Handle {
 /// waits for it; whichever lets go last frees it.
 class Transfer {
   public:
-    struct Limits {
-        milliseconds connectTimeout;
-        milliseconds totalTimeout;
-        std::size_t maxBodyBytes;
-    };
-
-    Transfer(std::wstring url, const Limits& limits)
+    Transfer(std::wstring url, const http::Limits& limits)
         : url_(std::move(url)), limits_(limits),
           done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
     ~Transfer() {
@@ -238,12 +190,9 @@ class Transfer {
         const std::lock_guard lock(mutex_);
         const milliseconds limit = totalTimeOut ? limits_.totalTimeout : limits_.connectTimeout;
         if (!connected_) {
-            return failure("timed out connecting: no connection to " + server_ + " within " +
-                           duration(limit));
+            return failed(http::connectTimedOut(server_, limit));
         }
-        return failure("timed out waiting for the server: no whole answer within " +
-                       duration(limit) + " (" + std::to_string(bytesThisRequest_) +
-                       " bytes of the body received)");
+        return failed(http::answerTimedOut(limit, bytesThisRequest_));
     }
 
   private:
@@ -277,17 +226,18 @@ class Transfer {
         }
     }
 
-    static FetchResult failure(std::string error) {
+    static FetchResult failed(std::string error) {
         FetchResult result;
         result.error = std::move(error);
         return result;
     }
 
     FetchResult transfer() {
-        Handle session(::WinHttpOpen(Win32HttpFetch::kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        Handle session(::WinHttpOpen(wideText(http::kUserAgent).c_str(),
+                                     WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session) {
-            return failure("the download could not start: " + errorCode(::GetLastError()));
+            return failed(http::couldNotStart(errorCode(::GetLastError())));
         }
         // WinHTTP's own time-outs end a worker the waiting thread has given up on.
         const int connect = static_cast<int>(limits_.connectTimeout.count());
@@ -297,24 +247,21 @@ class Transfer {
         std::wstring url = url_;
         for (int redirects = 0;; ++redirects) {
             std::optional<std::wstring> next;
-            FetchResult result = request(session.get(), url, next);
+            FetchResult result = request(session.get(), url, redirects, next);
             if (!next) {
                 return result;
-            }
-            if (redirects == Win32HttpFetch::kMaxRedirects) {
-                return failure("too many redirects (more than " +
-                               std::to_string(Win32HttpFetch::kMaxRedirects) + ")");
             }
             url = std::move(*next);
         }
     }
 
-    /// One request of `url`: its outcome, or in `next` the address it redirects to.
-    FetchResult request(HINTERNET session, const std::wstring& url,
+    /// One request of `url`, after `redirects` redirects: its outcome, or in `next` the
+    /// address it redirects to.
+    FetchResult request(HINTERNET session, const std::wstring& url, int redirects,
                         std::optional<std::wstring>& next) {
         const std::optional<Address> address = crack(url);
         if (!address) {
-            return failure("not a valid address: " + text(url));
+            return failed(http::unreadableAddress(text(url), errorCode(::GetLastError())));
         }
         {
             const std::lock_guard lock(mutex_);
@@ -324,22 +271,22 @@ class Transfer {
             bytesThisRequest_ = 0;
         }
         if (abandoned_) {
-            return failure("abandoned");
+            return failed("abandoned");
         }
         Handle connection(::WinHttpConnect(session, address->host.c_str(), address->port, 0));
         if (!connection) {
-            return failure("could not connect: " + server_ + " (" + errorCode(::GetLastError()) +
-                           ")");
+            return failed(http::serverFailure(http::ServerFailure::NoConnection, server_,
+                                              errorCode(::GetLastError())));
         }
         const RequestInHand request(
             *this, ::WinHttpOpenRequest(connection.get(), L"GET", address->object.c_str(), nullptr,
                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                         address->secure ? WINHTTP_FLAG_SECURE : 0));
         if (!request) {
-            return failure("the download could not start: " + errorCode(::GetLastError()));
+            return failed(http::couldNotStart(errorCode(::GetLastError())));
         }
         if (abandoned_) {
-            return failure("abandoned");
+            return failed("abandoned");
         }
         // Redirects are followed here, under the rules above; no cookie is kept; the
         // connection ends with the request.
@@ -363,7 +310,7 @@ class Transfer {
         }
         markConnected();
         if (!::WinHttpReceiveResponse(request.get(), nullptr)) {
-            return answerFailure(::GetLastError(), false);
+            return answerFailure(::GetLastError());
         }
 
         DWORD status = 0;
@@ -372,24 +319,30 @@ class Transfer {
                 request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX) ||
             status == 0) {
-            return failure("the server's answer has no HTTP status");
+            return failed(http::statusFailure(0));
         }
-        if (isRedirect(status)) {
+        const int code = static_cast<int>(status);
+        if (http::isRedirectStatus(code)) {
             if (const std::optional<std::wstring> location =
                     header(request.get(), WINHTTP_QUERY_LOCATION)) {
                 const std::optional<std::wstring> target =
                     Win32HttpFetch::redirectTarget(url, *location);
-                if (!target || !isHttpOrHttps(*target) || !crack(*target) ||
-                    crack(*target)->host.empty()) {
-                    return failure("only http and https addresses are fetched: " + text(url) +
-                                   " redirects to " + text(*location));
+                http::AddressReading targetReading;
+                if (target) {
+                    targetReading = reading(*target);
+                } else {
+                    targetReading.unreadable = "no address";
+                }
+                if (const std::optional<std::string> problem = http::redirectProblem(
+                        redirects, text(url), text(*location), targetReading)) {
+                    return failed(*problem);
                 }
                 next = *target;
                 return {};
             }
         }
-        if (!isSuccessStatus(status)) {
-            return failure("the server answered with HTTP status " + std::to_string(status));
+        if (!http::isSuccessStatus(code)) {
+            return failed(http::statusFailure(code));
         }
         return body(request.get());
     }
@@ -423,11 +376,11 @@ class Transfer {
         std::string piece(kReadPiece, '\0');
         for (;;) {
             if (abandoned_) {
-                return failure("abandoned");
+                return failed("abandoned");
             }
             DWORD available = 0;
             if (!::WinHttpQueryDataAvailable(request, &available)) {
-                return answerFailure(::GetLastError(), true);
+                return bodyFailure(::GetLastError(), body.size(), announced);
             }
             if (available == 0) {
                 break; // the end
@@ -437,7 +390,7 @@ class Transfer {
             }
             DWORD read = 0;
             if (!::WinHttpReadData(request, piece.data(), std::min(available, kReadPiece), &read)) {
-                return answerFailure(::GetLastError(), true);
+                return bodyFailure(::GetLastError(), body.size(), announced);
             }
             if (read == 0) {
                 break;
@@ -447,9 +400,7 @@ class Transfer {
             bytesThisRequest_ = body.size();
         }
         if (announced && body.size() < *announced) {
-            return failure("the server closed the connection before the whole body came: " +
-                           std::to_string(body.size()) + " of " + std::to_string(*announced) +
-                           " bytes");
+            return failed(http::closedBeforeWholeBody(body.size(), announced));
         }
         FetchResult result;
         result.ok = true;
@@ -460,43 +411,45 @@ class Transfer {
     FetchResult connectFailure(DWORD error, const std::wstring& host) {
         switch (error) {
         case ERROR_WINHTTP_TIMEOUT:
-            return failure("timed out connecting: no connection to " + server_ + " within " +
-                           duration(limits_.connectTimeout));
+            return failed(http::connectTimedOut(server_, limits_.connectTimeout));
         case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-            return failure("unknown host: " + text(host));
+            return failed(http::unknownHost(text(host)));
         case ERROR_WINHTTP_CANNOT_CONNECT:
-            return failure("could not connect (refused or unreachable): " + server_ + " (" +
-                           errorCode(error) + ")");
+            return failed(
+                http::serverFailure(http::ServerFailure::Refused, server_, errorCode(error)));
         default:
-            return answerFailure(error, false);
+            return answerFailure(error);
         }
     }
 
-    FetchResult answerFailure(DWORD error, bool inBody) {
+    FetchResult answerFailure(DWORD error) {
+        using http::ServerFailure;
         if (error == ERROR_WINHTTP_TIMEOUT) {
-            return failure("timed out waiting for the server: no whole answer within " +
-                           duration(limits_.totalTimeout) + " (" +
-                           std::to_string(bytesThisRequest_) + " bytes of the body received)");
+            return failed(http::answerTimedOut(limits_.totalTimeout, bytesThisRequest_));
         }
         if (isSecureFailure(error)) {
-            return failure("the secure connection failed: " + server_ + " (" + errorCode(error) +
-                           ")");
+            return failed(
+                http::serverFailure(ServerFailure::SecureConnection, server_, errorCode(error)));
         }
         if (error == ERROR_WINHTTP_CONNECTION_ERROR) {
-            return failure(inBody
-                               ? "the server closed the connection before the whole body came"
-                               : "the server closed the connection without an answer: " + server_);
+            return failed(http::serverFailure(ServerFailure::ClosedWithoutAnswer, server_));
         }
         if (error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE) {
-            return failure("the server's answer is not HTTP: " + server_);
+            return failed(http::serverFailure(ServerFailure::NotHttp, server_));
         }
-        return failure("the download failed: " + server_ + " (" + errorCode(error) + ")");
+        return failed(http::serverFailure(ServerFailure::Other, server_, errorCode(error)));
     }
 
-    FetchResult tooLarge() const {
-        return failure("the response is larger than " + std::to_string(limits_.maxBodyBytes) +
-                       " bytes");
+    /// A failure while the body came, `received` bytes of it (of `announced`, when known).
+    FetchResult bodyFailure(DWORD error, std::size_t received,
+                            std::optional<std::uint64_t> announced) {
+        if (error == ERROR_WINHTTP_CONNECTION_ERROR) {
+            return failed(http::closedBeforeWholeBody(received, announced));
+        }
+        return answerFailure(error);
     }
+
+    FetchResult tooLarge() const { return failed(http::tooLarge(limits_.maxBodyBytes)); }
 
     /// A length header's number; beyond 64 bits, the largest there is.
     static std::uint64_t parseLength(const std::wstring& value) {
@@ -532,7 +485,7 @@ class Transfer {
     }
 
     const std::wstring url_;
-    const Limits limits_;
+    const http::Limits limits_;
     const HANDLE done_;
     std::atomic<bool> abandoned_{false};
     /// Guards what both threads read: the progress below and the outcome.
@@ -583,8 +536,7 @@ class Win32HttpFetch::Workers {
 
 Win32HttpFetch::Win32HttpFetch(milliseconds connectTimeout, milliseconds totalTimeout,
                                std::size_t maxBodyBytes)
-    : workers_(std::make_shared<Workers>()), connectTimeout_(connectTimeout),
-      totalTimeout_(totalTimeout), maxBodyBytes_(maxBodyBytes) {}
+    : workers_(std::make_shared<Workers>()), limits_{connectTimeout, totalTimeout, maxBodyBytes} {}
 
 Win32HttpFetch::~Win32HttpFetch() {
     workers_->waitForAll(kWorkerGrace);
@@ -614,17 +566,16 @@ std::optional<std::wstring> Win32HttpFetch::redirectTarget(const std::wstring& b
 
 FetchResult Win32HttpFetch::fetch(const std::string& url) {
     const std::wstring target = wideText(url);
-    if (const std::optional<std::string> problem = addressProblem(target, url)) {
+    if (const std::optional<std::string> problem = http::addressProblem(url, reading(target))) {
         FetchResult result;
         result.error = *problem;
         return result;
     }
     // The program's handlers wait until the download is over: none runs inside another.
     const HandlerGate::Hold hold;
-    const auto transfer = std::make_shared<Transfer>(
-        target, Transfer::Limits{connectTimeout_, totalTimeout_, maxBodyBytes_});
+    const auto transfer = std::make_shared<Transfer>(target, limits_);
     if (transfer->done() == nullptr) {
-        return FetchResult{false, {}, "the download could not start: no event to wait on"};
+        return FetchResult{false, {}, http::couldNotStart("no event to wait on")};
     }
     workers_->started();
     try {
@@ -634,10 +585,10 @@ FetchResult Win32HttpFetch::fetch(const std::string& url) {
         }).detach();
     } catch (const std::system_error&) {
         workers_->ended();
-        return FetchResult{false, {}, "the download could not start: no thread for it"};
+        return FetchResult{false, {}, http::couldNotStart("no thread for it")};
     }
 
-    const Clock::time_point totalDeadline = Clock::now() + totalTimeout_;
+    const Clock::time_point totalDeadline = Clock::now() + limits_.totalTimeout;
     const HANDLE done = transfer->done();
     for (;;) {
         const Clock::time_point now = Clock::now();

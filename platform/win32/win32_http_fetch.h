@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/http_fetch.h"
+#include "platform/http_rules.h"
 
 #include <chrono>
 #include <cstddef>
@@ -10,14 +11,14 @@
 
 namespace ticker {
 
-/// The feed download over WinHTTP: a GET that follows redirects (at most `kMaxRedirects`,
-/// to http and https addresses only), treats any final status outside 200-299 as a failure
-/// and gives up at the connect time-out (per connection, name look-up and secure handshake
-/// included), at the total time-out (redirects included) or as soon as the body would grow
-/// past the size limit; an announced length over the limit is refused before the body is
-/// read, and a body shorter than its announced length is a failure. The body comes back
-/// byte for byte (Accept-Encoding: identity, nothing unpacked); no cookies are kept or sent.
-/// The error texts begin as those of the Linux download, for the same causes.
+/// The feed download over WinHTTP, under the download's rules (`platform/http_rules.h`): a
+/// GET that follows redirects (at most `http::kMaxRedirects`, to http and https addresses
+/// only), treats any final status outside 200-299 as a failure and gives up at the connect
+/// time-out (per connection, name look-up and secure handshake included), at the total
+/// time-out (redirects included) or as soon as the body would grow past the size limit; an
+/// announced length over the limit is refused before the body is read, and a body shorter
+/// than its announced length is a failure. The body comes back byte for byte
+/// (Accept-Encoding: identity, nothing unpacked); no cookies are kept or sent.
 ///
 /// The call returns only when the download is over, as the program expects. The transfer
 /// runs on a worker thread with WinHTTP's blocking calls; meanwhile the user-interface thread
@@ -30,15 +31,9 @@ namespace ticker {
 /// dropped. Called on the user-interface thread.
 class Win32HttpFetch : public HttpFetch {
   public:
-    static constexpr std::chrono::milliseconds kDefaultConnectTimeout{5000};
-    static constexpr std::chrono::milliseconds kDefaultTotalTimeout{15000};
-    static constexpr std::size_t kDefaultMaxBodyBytes = 16 * 1024 * 1024;
-    static constexpr int kMaxRedirects = 10;
-    static constexpr const wchar_t* kUserAgent = L"VornicDesktopTicker/1.0";
-
-    explicit Win32HttpFetch(std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout,
-                            std::chrono::milliseconds totalTimeout = kDefaultTotalTimeout,
-                            std::size_t maxBodyBytes = kDefaultMaxBodyBytes);
+    explicit Win32HttpFetch(std::chrono::milliseconds connectTimeout = http::kConnectTimeout,
+                            std::chrono::milliseconds totalTimeout = http::kTotalTimeout,
+                            std::size_t maxBodyBytes = http::kMaxBodyBytes);
     /// Waits a little (`kWorkerGrace`) for transfers given up on at a time-out to end: a
     /// process that ends while a worker is inside WinHTTP may crash on its way out.
     ~Win32HttpFetch() override;
@@ -58,9 +53,7 @@ class Win32HttpFetch : public HttpFetch {
   private:
     class Workers;
     std::shared_ptr<Workers> workers_;
-    std::chrono::milliseconds connectTimeout_;
-    std::chrono::milliseconds totalTimeout_;
-    std::size_t maxBodyBytes_;
+    http::Limits limits_;
 };
 
 } // namespace ticker

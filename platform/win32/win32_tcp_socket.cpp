@@ -3,7 +3,6 @@
 #include "platform/win32/win32_message_window.h"
 
 #include <cstring>
-#include <limits>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -17,7 +16,7 @@ constexpr int kReadPiece = 64 * 1024;
 } // namespace
 
 Win32TcpSocket::Win32TcpSocket()
-    : GatedCaller(win32RunSoon()), window_(Win32MessageWindow::instance()),
+    : GatedTcpSocket(win32RunSoon()), window_(Win32MessageWindow::instance()),
       self_(std::make_shared<Win32TcpSocket*>(this)) {
     WSADATA data;
     winsock_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -34,30 +33,20 @@ void Win32TcpSocket::close() {
     ++attempt_;
     addresses_.clear();
     dropConnection();
-    received_.clear();
-    unannounced_ = false;
-    dropKeptCall();
-}
-
-void Win32TcpSocket::setRemoteHost(const std::string& host) {
-    host_ = host;
-}
-
-void Win32TcpSocket::setRemotePort(std::int32_t port) {
-    port_ = port;
+    forgetReceived();
 }
 
 void Win32TcpSocket::connect() {
     close();
-    if (!winsock_ || host_.empty() || port_ < 0 ||
-        port_ > std::numeric_limits<std::uint16_t>::max()) {
+    if (!winsock_ || remoteHost().empty() || !remotePortValid()) {
         return;
     }
     const std::uint64_t attempt = attempt_;
     const std::weak_ptr<Win32TcpSocket*> alive = self_;
     Win32MessageWindow* const window = &window_;
     try {
-        std::thread([host = host_, port = std::to_string(port_), attempt, alive, window] {
+        std::thread([host = remoteHost(), port = std::to_string(remotePort()), attempt, alive,
+                     window] {
             addrinfo hints{};
             hints.ai_family = AF_UNSPEC;
             hints.ai_socktype = SOCK_STREAM;
@@ -161,60 +150,18 @@ void Win32TcpSocket::dropConnection() {
     }
 }
 
-bool Win32TcpSocket::takeArrivedData() {
+void Win32TcpSocket::takeArrivedData() {
     if (socket_ == INVALID_SOCKET) {
-        return false;
+        return;
     }
     char piece[kReadPiece];
     for (;;) {
         const int got = ::recv(socket_, piece, kReadPiece, 0);
-        if (got > 0) {
-            received_.append(piece, static_cast<std::size_t>(got));
-            unannounced_ = true;
-            continue;
+        if (got <= 0) {
+            return;
         }
-        return got == 0;
+        keepReceived(piece, static_cast<std::size_t>(got));
     }
-}
-
-void Win32TcpSocket::dataArrived() {
-    // Taken in at once even when the handler must wait: a server that closes right after
-    // its answer leaves nothing to read later.
-    takeArrivedData();
-    if (unannounced_ && mayCall()) {
-        announceArrivedData();
-    }
-}
-
-void Win32TcpSocket::retryKeptCall() {
-    if (mayCall()) {
-        announceArrivedData();
-    }
-}
-
-void Win32TcpSocket::announceArrivedData() {
-    takeArrivedData();
-    // Data that `getData` took already raises no second event.
-    if (!unannounced_ || !dataArrival_) {
-        return;
-    }
-    unannounced_ = false;
-    const std::size_t waiting = received_.size();
-    const auto limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-    // A copy: the handler may set a new handler while it runs.
-    const auto handler = dataArrival_;
-    const HandlerGate::Hold hold;
-    handler(static_cast<std::int32_t>(waiting < limit ? waiting : limit));
-}
-
-void Win32TcpSocket::onDataArrival(std::function<void(std::int32_t bytesTotal)> handler) {
-    dataArrival_ = std::move(handler);
-}
-
-std::string Win32TcpSocket::getData() {
-    takeArrivedData();
-    unannounced_ = false;
-    return std::exchange(received_, std::string());
 }
 
 } // namespace ticker

@@ -6,15 +6,15 @@
 
 namespace ticker {
 
-/// Timers over SetTimer on the user-interface thread's message window
-/// (`Win32MessageWindow`), made and used on that thread; every tick comes as a WM_TIMER
-/// from the thread's message loop, whichever runs. The periodic timer has the system's
-/// granularity (about 15.6 ms unless a program asked for finer). The millisecond timer in
-/// precise mode asks the system for 1 ms timer resolution (timeBeginPeriod) while it is on
-/// and, where the system has it (Windows 8 on), that it not be coalesced with other timers.
-/// An interval below the system's minimum (10 ms) ticks at the minimum.
-/// Their handlers pass the `HandlerGate`: a tick due while another handler runs, a message
-/// box waits or a download waits is kept and runs once afterwards.
+/// The program's timers (`GatedTimer`, `GatedMillisecondTimer`) over SetTimer on the
+/// user-interface thread's message window (`Win32MessageWindow`), made and used on that
+/// thread; every tick comes as a WM_TIMER from the thread's message loop, whichever runs. The
+/// periodic timer has the system's granularity (about 15.6 ms unless a program asked for
+/// finer). The millisecond timer in precise mode asks the system for 1 ms timer resolution
+/// (timeBeginPeriod) while it is on and, where the system has it (Windows 8 on), that it not
+/// be coalesced with other timers. An interval below the system's minimum (10 ms) ticks at
+/// the minimum. Their handlers pass the `HandlerGate`: a tick due while another handler runs,
+/// a message box waits or a download waits is kept and runs once afterwards.
 class Win32TimerFactory : public TimerFactory {
   public:
     std::unique_ptr<Timer> createTimer() override;

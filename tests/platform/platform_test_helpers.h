@@ -1,10 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -37,17 +32,5 @@ class ScopedEnv {
     std::string name_;
     std::optional<std::string> old_;
 };
-
-/// Runs the Qt event loop for `duration`, sleeping while nothing happens.
-inline void runEventLoopFor(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-/// One short turn of the Qt event loop, as the pump of `waitUntil`.
-inline void pumpEvents() {
-    runEventLoopFor(std::chrono::milliseconds(5));
-}
 
 } // namespace ticker::test

@@ -825,6 +825,47 @@ std::uint16_t refusedPort() {
     return port;
 }
 
+FullListener::FullListener() {
+    listener_ = boundLoopbackSocket(port_);
+    ::listen(listener_, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port_);
+    // With a backlog of 0 the queue holds one connection; fill it.
+    for (int i = 0; i < 2; ++i) {
+        const SocketHandle client = newTcpSocket();
+        if (!validSocket(client)) {
+            continue;
+        }
+#ifdef _WIN32
+        u_long nonBlocking = 1;
+        ::ioctlsocket(client, FIONBIO, &nonBlocking);
+#else
+        ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
+#endif
+        ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        clients_.push_back(client);
+    }
+}
+
+FullListener::~FullListener() {
+    for (const SocketHandle client : clients_) {
+        closeSocket(client);
+    }
+    closeSocket(listener_);
+}
+
+std::string binaryBody() {
+    std::string body;
+    for (int round = 0; round < 40; ++round) {
+        for (int byte = 0; byte < 256; ++byte) {
+            body += static_cast<char>(byte);
+        }
+    }
+    return body + std::string("\r\n\0", 3);
+}
+
 std::string exchangeOnLoopback(std::uint16_t port, const std::string& request,
                                std::chrono::milliseconds timeout) {
     const SocketHandle fd = newTcpSocket();

@@ -218,6 +218,26 @@ class LocalDaytimeServer : public LoopbackServer {
 /// A port on 127.0.0.1 that refuses connections (nothing listens on it).
 std::uint16_t refusedPort();
 
+/// A listener on 127.0.0.1 whose queue of unaccepted connections is full, so that the system
+/// drops further connection attempts and they hang until the client gives up.
+class FullListener {
+  public:
+    FullListener();
+    ~FullListener();
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+    std::uint16_t port() const { return port_; }
+
+  private:
+    SocketHandle listener_{};
+    std::uint16_t port_ = 0;
+    std::vector<SocketHandle> clients_;
+};
+
+/// Every byte value, CR, LF and NUL among them, ending in a CR LF and a NUL: a body that a
+/// download must bring back byte for byte.
+std::string binaryBody();
+
 /// A plain client of the servers above: connects to 127.0.0.1:`port`, sends `request` and
 /// returns what comes back until the server closes the connection or `timeout` passes
 /// without a byte. Throws when it cannot connect.

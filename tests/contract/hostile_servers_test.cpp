@@ -1,8 +1,11 @@
-#include "tests/support/hostile_servers.h"
-
+// The whole program's download and time query on the platform's services against servers
+// that misbehave: each case ends in the stated failure or in a correct extraction, the ticker
+// runs on, and the feed copy keeps the last good feed whenever a fetch fails. Each case's
+// outcome is checked with the case's name.
 #include "news/news_engine.h"
 #include "schedule/daytime.h"
 #include "schedule/schedule.h"
+#include "tests/contract/service_factories.h"
 #include "tests/support/local_servers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_ticker.h"
@@ -14,7 +17,6 @@
 #include <random>
 
 namespace ticker::test {
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -80,14 +82,12 @@ struct DaytimeCase {
     bool arrives = true;
 };
 
-} // namespace
-
-void checkHostileFeedServers(const MakeFetch& makeFetch) {
+TEST(HostileFeedServer, EveryCaseEndsInTheStatedFailureOrACorrectExtraction) {
     int ran = 0;
     for (const FeedCase& c : feedCases()) {
         LocalHttpServer server;
         // Short time-outs keep the slow cases short; the defaults are checked elsewhere.
-        const std::unique_ptr<HttpFetch> fetch = makeFetch(2000ms, 4000ms);
+        const std::unique_ptr<HttpFetch> fetch = makeHttpFetch(2000ms, 4000ms);
         TestTicker t(fetch.get(), server.url(kFeedPath));
         server.serve(kFeedPath, {.body = rssFeed(numberedStories(3, "Good"))});
         t.start();
@@ -119,9 +119,7 @@ void checkHostileFeedServers(const MakeFetch& makeFetch) {
     std::cout << "[hostile feed server] " << ran << " cases ran\n";
 }
 
-void checkHostileDaytimeServers(const std::function<std::unique_ptr<TcpSocket>()>& makeSocket,
-                                const std::function<std::unique_ptr<TimerFactory>()>& makeTimers,
-                                const std::function<void()>& pump) {
+TEST(HostileDaytimeServer, OnlyAWholeLineSetsTheTimeAndTheQueriesGoOn) {
     const std::string line = daytimeLine(2026, 12, 24, 18, 30, 15);
     const double then = *makeDateTime(2026, 12, 24, 18, 30, 15);
     const DaytimeCase cases[] = {
@@ -137,15 +135,15 @@ void checkHostileDaytimeServers(const std::function<std::unique_ptr<TcpSocket>()
     int ran = 0;
     for (const DaytimeCase& c : cases) {
         LocalDaytimeServer server(c.reply);
-        const std::unique_ptr<TcpSocket> socket = makeSocket();
-        const std::unique_ptr<TimerFactory> clock = makeTimers();
+        const std::unique_ptr<TcpSocket> socket = makeTcpSocket();
+        const std::unique_ptr<TimerFactory> clock = makeTimerFactory();
         int downloads = 0;
         Schedule schedule(*socket, *clock, "127.0.0.1", c.refused ? refusedPort() : server.port(),
                           Schedule::Hooks{[&] { ++downloads; }, [] { return true; }});
         socket->onDataArrival([&](std::int32_t n) { schedule.WinsockTime_DataArrival(n); });
 
         schedule.SyncServerTime();
-        const bool arrived = waitUntil([&] { return downloads > 0; }, 3s, pump);
+        const bool arrived = runEventsUntil([&] { return downloads > 0; }, 3s);
         EXPECT_EQ(arrived, c.arrives) << c.name;
         // Every answer starts the pending first download, whether its time converts or not.
         EXPECT_EQ(schedule.LatestServerTime(), c.timeTaken ? then : 0.0) << c.name;
@@ -154,10 +152,10 @@ void checkHostileDaytimeServers(const std::function<std::unique_ptr<TcpSocket>()
         if (!c.refused) {
             server.setReply({.packets = {line}});
             schedule.SyncServerTime();
-            EXPECT_TRUE(waitUntil([&] { return schedule.LatestServerTime() == then; }, 5s, pump))
+            EXPECT_TRUE(runEventsUntil([&] { return schedule.LatestServerTime() == then; }, 5s))
                 << c.name;
             if (c.reply.holdOpen) {
-                EXPECT_TRUE(waitUntil([&] { return server.closedByPeer() >= 1; }, 5s, pump))
+                EXPECT_TRUE(runEventsUntil([&] { return server.closedByPeer() >= 1; }, 5s))
                     << "the silent connection was dropped";
             }
         }
@@ -166,4 +164,5 @@ void checkHostileDaytimeServers(const std::function<std::unique_ptr<TcpSocket>()
     std::cout << "[hostile Daytime server] " << ran << " cases ran\n";
 }
 
+} // namespace
 } // namespace ticker::test

@@ -1,7 +1,8 @@
-#include "platform/win32/win32_timers.h"
-
+// The program's timers on the platform's event loop, in real time: the periodic timer's
+// interval and switch, the millisecond timer's elapsed time and modes, and the handler gate
+// around both.
 #include "platform/handler_gate.h"
-#include "tests/win32/win32_test_support.h"
+#include "tests/contract/service_factories.h"
 
 #include <gtest/gtest.h>
 
@@ -10,53 +11,50 @@
 #include <string>
 #include <vector>
 
-namespace ticker {
+namespace ticker::test {
 namespace {
 
 using namespace std::chrono_literals;
-using test::pumpUntil;
-using test::Yardstick;
 
 struct CountedTimer {
-    explicit CountedTimer(std::int32_t interval) : timer(factory.createTimer()) {
+    explicit CountedTimer(std::int32_t interval) : timer(factory->createTimer()) {
         timer->setInterval(interval);
         timer->onTimer([this] { ++ticks; });
     }
-    Win32TimerFactory factory;
+    std::unique_ptr<TimerFactory> factory = makeTimerFactory();
     std::unique_ptr<Timer> timer;
     int ticks = 0;
 };
 
-TEST(Win32Timer, TicksOnlyWhileEnabled) {
+TEST(TimerContract, TicksOnlyWhileEnabled) {
     CountedTimer t(20);
-    Yardstick yardstick(10);
-    ASSERT_TRUE(yardstick.waitTicks(8));
+    const auto yardstick = startYardstick(10ms);
+    ASSERT_TRUE(yardstick->waitTicks(8));
     EXPECT_EQ(t.ticks, 0) << "a new timer is disabled";
 
     t.timer->setEnabled(true);
     EXPECT_TRUE(t.timer->enabled());
-    ASSERT_TRUE(pumpUntil([&] { return t.ticks >= 3; }));
+    ASSERT_TRUE(runEventsUntil([&] { return t.ticks >= 3; }));
 
     t.timer->setEnabled(false);
     EXPECT_FALSE(t.timer->enabled());
     const int ticks = t.ticks;
-    ASSERT_TRUE(yardstick.waitTicks(8));
+    ASSERT_TRUE(yardstick->waitTicks(8));
     EXPECT_EQ(t.ticks, ticks);
 }
 
-TEST(Win32Timer, AnIntervalOfZeroNeverTicksUntilItIsSet) {
+TEST(TimerContract, AnIntervalOfZeroNeverTicksUntilItIsSet) {
     CountedTimer t(0);
     t.timer->setEnabled(true);
-    Yardstick yardstick(10);
-    ASSERT_TRUE(yardstick.waitTicks(10));
+    ASSERT_TRUE(startYardstick(10ms)->waitTicks(10));
     EXPECT_EQ(t.ticks, 0);
 
     t.timer->setInterval(10);
     EXPECT_EQ(t.timer->interval(), 10);
-    EXPECT_TRUE(pumpUntil([&] { return t.ticks >= 1; }));
+    EXPECT_TRUE(runEventsUntil([&] { return t.ticks >= 1; }));
 }
 
-TEST(Win32Timer, SettingTheIntervalRestartsTheCountdownButEnablingAgainDoesNot) {
+TEST(TimerContract, SettingTheIntervalRestartsTheCountdownButEnablingAgainDoesNot) {
     // Every 40 ms the 200 ms timer is given its interval again: it never gets to the end of
     // its countdown. Re-enabling the other instead leaves its countdown alone.
     CountedTimer restarted(200);
@@ -64,21 +62,21 @@ TEST(Win32Timer, SettingTheIntervalRestartsTheCountdownButEnablingAgainDoesNot) 
     restarted.timer->setEnabled(true);
     reenabled.timer->setEnabled(true);
 
-    Yardstick nudge(40);
+    const auto nudge = startYardstick(40ms);
     for (int nudges = 0; nudges < 15; ++nudges) {
-        ASSERT_TRUE(nudge.waitTicks(1));
+        ASSERT_TRUE(nudge->waitTicks(1));
         restarted.timer->setInterval(200);
         reenabled.timer->setEnabled(true);
     }
     EXPECT_GE(reenabled.ticks, 1);
     EXPECT_EQ(restarted.ticks, 0);
-    EXPECT_TRUE(pumpUntil([&] { return restarted.ticks >= 1; }));
+    EXPECT_TRUE(runEventsUntil([&] { return restarted.ticks >= 1; }));
 }
 
-TEST(Win32Timer, ATickDueWhileAnotherHandlerRunsWaitsForIt) {
-    Win32TimerFactory factory;
-    auto slow = factory.createTimer();
-    auto quick = factory.createTimer();
+TEST(TimerContract, ATickDueWhileAnotherHandlerRunsWaitsForIt) {
+    const auto factory = makeTimerFactory();
+    auto slow = factory->createTimer();
+    auto quick = factory->createTimer();
     bool insideSlow = false;
     int slowTicks = 0;
     std::vector<bool> quickSawSlowRunning;
@@ -89,9 +87,8 @@ TEST(Win32Timer, ATickDueWhileAnotherHandlerRunsWaitsForIt) {
             return;
         }
         insideSlow = true;
-        // A handler that runs the message loop (as a message box or a download does).
-        Yardstick inner(10);
-        inner.waitTicks(10);
+        // A handler that runs the event loop (as a message box or a download does).
+        startYardstick(10ms)->waitTicks(10);
         insideSlow = false;
     });
     quick->setInterval(10);
@@ -99,18 +96,18 @@ TEST(Win32Timer, ATickDueWhileAnotherHandlerRunsWaitsForIt) {
     slow->setEnabled(true);
     quick->setEnabled(true);
 
-    ASSERT_TRUE(pumpUntil([&] { return slowTicks >= 2 && quickSawSlowRunning.size() >= 3; }));
+    ASSERT_TRUE(runEventsUntil([&] { return slowTicks >= 2 && quickSawSlowRunning.size() >= 3; }));
     for (const bool sawIt : quickSawSlowRunning) {
         EXPECT_FALSE(sawIt);
     }
 }
 
-TEST(Win32Timer, TicksKeptDuringAHoldRunOnceEachInTheOrderTheyFellDue) {
+TEST(TimerContract, TicksKeptDuringAHoldRunOnceEachInTheOrderTheyFellDue) {
     // Two timers of a second fall due during the hold, the first twice, the second once
     // after it; each runs once after the hold, the first first.
-    Win32TimerFactory factory;
-    auto first = factory.createTimer();
-    auto second = factory.createTimer();
+    const auto factory = makeTimerFactory();
+    auto first = factory->createTimer();
+    auto second = factory->createTimer();
     std::vector<std::string> ran;
     first->onTimer([&] { ran.push_back("first"); });
     second->onTimer([&] { ran.push_back("second"); });
@@ -120,70 +117,66 @@ TEST(Win32Timer, TicksKeptDuringAHoldRunOnceEachInTheOrderTheyFellDue) {
         const HandlerGate::Hold hold;
         EXPECT_FALSE(HandlerGate::isOpen());
         first->setEnabled(true);
-        Yardstick yardstick(100);
-        ASSERT_TRUE(yardstick.waitTicks(12)); // the first fell due once
+        const auto yardstick = startYardstick(100ms);
+        ASSERT_TRUE(yardstick->waitTicks(12)); // the first fell due once
         second->setEnabled(true);
-        ASSERT_TRUE(yardstick.waitTicks(12)); // the first twice, the second once
+        ASSERT_TRUE(yardstick->waitTicks(12)); // the first twice, the second once
         EXPECT_TRUE(ran.empty());
     }
     EXPECT_TRUE(HandlerGate::isOpen());
     // The next ticks are due some 600 ms after the hold: what runs now is what was kept.
-    ASSERT_TRUE(pumpUntil([&] { return ran.size() >= 2; }, 400ms));
-    test::pumpMessages();
+    ASSERT_TRUE(runEventsUntil([&] { return ran.size() >= 2; }, 400ms));
+    pumpEvents();
     EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST(Win32Timer, ADisabledTimerDropsTheTickItKeptDuringAHold) {
+TEST(TimerContract, ADisabledTimerDropsTheTickItKeptDuringAHold) {
     CountedTimer t(10);
     t.timer->setEnabled(true);
     {
         const HandlerGate::Hold hold;
-        Yardstick yardstick(10);
-        ASSERT_TRUE(yardstick.waitTicks(5));
+        ASSERT_TRUE(startYardstick(10ms)->waitTicks(5));
         t.timer->setEnabled(false);
     }
-    Yardstick yardstick(10);
-    ASSERT_TRUE(yardstick.waitTicks(10));
+    ASSERT_TRUE(startYardstick(10ms)->waitTicks(10));
     EXPECT_EQ(t.ticks, 0);
 }
 
-TEST(Win32Timer, ATimerReleasedWhileItsTickWaitsIsNotCalled) {
+TEST(TimerContract, ATimerReleasedWhileItsTickWaitsIsNotCalled) {
     int ticks = 0;
     {
         CountedTimer t(10);
         t.timer->onTimer([&] { ++ticks; });
         t.timer->setEnabled(true);
         const HandlerGate::Hold hold;
-        Yardstick yardstick(10);
-        ASSERT_TRUE(yardstick.waitTicks(5));
+        ASSERT_TRUE(startYardstick(10ms)->waitTicks(5));
     }
-    Yardstick yardstick(10);
-    ASSERT_TRUE(yardstick.waitTicks(5));
+    ASSERT_TRUE(startYardstick(10ms)->waitTicks(5));
     EXPECT_EQ(ticks, 0);
 }
 
 struct AnimationTimer {
-    explicit AnimationTimer(std::int32_t period = 10) : timer(factory.createMillisecondTimer()) {
+    explicit AnimationTimer(std::int32_t period = 10) : timer(factory->createMillisecondTimer()) {
         timer->setPeriod(period);
         timer->setPrecise(1);
         timer->setPeriodic(1);
         timer->onTick([this](std::int32_t ms) { elapsed.push_back(ms); });
     }
-    Win32TimerFactory factory;
+    std::unique_ptr<TimerFactory> factory = makeTimerFactory();
     std::unique_ptr<MillisecondTimer> timer;
     std::vector<std::int32_t> elapsed;
 };
 
-TEST(Win32MillisecondTimer, TicksWithTheTimeSinceSwitchedOnUntilSwitchedOff) {
+TEST(MillisecondTimerContract, TicksWithTheTimeSinceSwitchedOnUntilSwitchedOff) {
     AnimationTimer t;
     EXPECT_FALSE(t.timer->enabled());
     t.timer->setEnabled(true);
-    ASSERT_TRUE(pumpUntil([&] { return t.elapsed.size() >= 3; }));
+    ASSERT_TRUE(runEventsUntil([&] { return t.elapsed.size() >= 3; }));
     // Switching on while on goes on ticking, the count going on from the first switch-on.
     const std::int32_t before = t.elapsed.back();
     t.timer->setEnabled(true);
     const std::size_t ticks = t.elapsed.size();
-    ASSERT_TRUE(pumpUntil([&] { return t.elapsed.size() >= ticks + 2; }));
+    ASSERT_TRUE(runEventsUntil([&] { return t.elapsed.size() >= ticks + 2; }));
     EXPECT_GT(t.elapsed.back(), before);
     for (std::size_t i = 1; i < t.elapsed.size(); ++i) {
         EXPECT_GE(t.elapsed[i], t.elapsed[i - 1]);
@@ -193,38 +186,35 @@ TEST(Win32MillisecondTimer, TicksWithTheTimeSinceSwitchedOnUntilSwitchedOff) {
     t.timer->setEnabled(false);
     EXPECT_FALSE(t.timer->enabled());
     const std::size_t stopped = t.elapsed.size();
-    Yardstick yardstick(10);
-    ASSERT_TRUE(yardstick.waitTicks(6));
+    ASSERT_TRUE(startYardstick(10ms)->waitTicks(6));
     EXPECT_EQ(t.elapsed.size(), stopped);
 }
 
-TEST(Win32MillisecondTimer, SwitchingOffInsideTheTickEndsTheTicks) {
+TEST(MillisecondTimerContract, SwitchingOffInsideTheTickEndsTheTicks) {
     AnimationTimer t;
     t.timer->onTick([&](std::int32_t ms) {
         t.elapsed.push_back(ms);
         t.timer->setEnabled(false);
     });
     t.timer->setEnabled(true);
-    ASSERT_TRUE(pumpUntil([&] { return !t.elapsed.empty(); }));
-    Yardstick yardstick(10);
-    ASSERT_TRUE(yardstick.waitTicks(6));
+    ASSERT_TRUE(runEventsUntil([&] { return !t.elapsed.empty(); }));
+    ASSERT_TRUE(startYardstick(10ms)->waitTicks(6));
     EXPECT_EQ(t.elapsed.size(), 1u);
 }
 
-TEST(Win32MillisecondTimer, InOneShotModeTicksOncePerSwitchOn) {
+TEST(MillisecondTimerContract, InOneShotModeTicksOncePerSwitchOn) {
     AnimationTimer t;
     t.timer->setPeriodic(0);
     for (std::size_t round = 1; round <= 2; ++round) {
         t.timer->setEnabled(true);
-        ASSERT_TRUE(pumpUntil([&] { return t.elapsed.size() >= round; }));
-        Yardstick yardstick(10);
-        ASSERT_TRUE(yardstick.waitTicks(5));
+        ASSERT_TRUE(runEventsUntil([&] { return t.elapsed.size() >= round; }));
+        ASSERT_TRUE(startYardstick(10ms)->waitTicks(5));
         EXPECT_EQ(t.elapsed.size(), round);
         EXPECT_FALSE(t.timer->enabled());
     }
 }
 
-TEST(Win32MillisecondTimer, TheAnimationsPeriodIsKeptNeverShortened) {
+TEST(MillisecondTimerContract, TheAnimationsPeriodIsKeptNeverShortened) {
     // The wipe's 25 ms, precise: 40 ticks. No tick comes before its time (the n-th tick at
     // n periods after the switch-on, give or take the clock's millisecond), however late
     // the ones before it came; how near the period they come is the system's, printed, not
@@ -232,7 +222,7 @@ TEST(Win32MillisecondTimer, TheAnimationsPeriodIsKeptNeverShortened) {
     constexpr std::int32_t kPeriod = 25;
     AnimationTimer t(kPeriod);
     t.timer->setEnabled(true);
-    ASSERT_TRUE(pumpUntil([&] { return t.elapsed.size() >= 40; }, 20s));
+    ASSERT_TRUE(runEventsUntil([&] { return t.elapsed.size() >= 40; }, 20s));
     t.timer->setEnabled(false);
     for (std::size_t i = 0; i < 40; ++i) {
         EXPECT_GE(t.elapsed[i], static_cast<std::int32_t>(i + 1) * kPeriod - 2) << "tick " << i;
@@ -241,11 +231,11 @@ TEST(Win32MillisecondTimer, TheAnimationsPeriodIsKeptNeverShortened) {
     for (std::size_t i = 1; i < 40; ++i) {
         gaps.push_back(t.elapsed[i] - t.elapsed[i - 1]);
     }
-    std::cout << "[millisecond timer] " << kPeriod << " ms asked: first tick at "
-              << t.elapsed.front() << " ms, mean period "
+    std::cout << "[millisecond timer, " << platformName() << "] " << kPeriod
+              << " ms asked: first tick at " << t.elapsed.front() << " ms, mean period "
               << static_cast<double>(t.elapsed[39] - t.elapsed[0]) / 39 << " ms, longest "
               << *std::max_element(gaps.begin(), gaps.end()) << " ms\n";
 }
 
 } // namespace
-} // namespace ticker
+} // namespace ticker::test
