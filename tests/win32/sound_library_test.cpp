@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mmsystem.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -19,79 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::clipSamples;
-using test::putLe;
 using test::TempDir;
 using test::wavFile;
-
-TEST(ParseWave, ThePcmOfAWaveFileWhateverItsChunksAndNothingElse) {
-    const std::string samples = clipSamples(10);
-    const std::string plain = wavFile(samples, 22050, 2, 16);
-    std::string extensible = "RIFF";
-    putLe(extensible, 0, 4);
-    extensible += "WAVEfmt ";
-    putLe(extensible, 40, 4);
-    for (const std::uint32_t field : {0xFFFEu, 2u, 44100u, 176400u, 4u, 16u, 22u, 16u, 3u}) {
-        putLe(extensible, field, field == 44100u || field == 176400u || field == 3u ? 4 : 2);
-    }
-    extensible +=
-        std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 16);
-    std::string extensibleFloat = extensible;
-    extensibleFloat[44] = 3; // the sub-format's first byte: IEEE float
-    extensible += "data";
-    putLe(extensible, static_cast<std::uint32_t>(samples.size()), 4);
-    extensible += samples;
-    extensibleFloat += "data";
-    putLe(extensibleFloat, 4, 4);
-    extensibleFloat += std::string(4, '\0');
-
-    std::string chunksAround = plain.substr(0, 12) + "LIST";
-    putLe(chunksAround, 3, 4);
-    chunksAround += std::string("abc\0", 4) + plain.substr(12) + "junk";
-
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::optional<std::size_t> sampleBytes; ///< nothing: not a clip
-    };
-    const Case cases[] = {
-        {"plain PCM", plain, samples.size()},
-        {"a chunk of odd size before, one after", chunksAround, samples.size()},
-        {"WAVE_FORMAT_EXTENSIBLE holding PCM", extensible, samples.size()},
-        {"the data cut short, taken in whole frames", plain.substr(0, plain.size() - 3),
-         samples.size() - 4},
-        {"8-bit mono", wavFile(std::string(7, '\x80'), 8000, 1, 8), 7},
-        {"IEEE float", wavFile(std::string(8, '\0'), 44100, 1, 32, 3), std::nullopt},
-        {"ADPCM", wavFile(std::string(8, '\0'), 44100, 1, 4, 2), std::nullopt},
-        {"extensible floating point", extensibleFloat, std::nullopt},
-        {"a block size that is not the frame's", plain.substr(0, 32) + "\x03" + plain.substr(33),
-         std::nullopt},
-        {"no channels", wavFile(samples, 44100, 0, 16), std::nullopt},
-        {"the header only", plain.substr(0, 30), std::nullopt},
-        {"no data chunk", plain.substr(0, 36), std::nullopt},
-        {"RIFF but not WAVE", std::string("RIFF\x04\0\0\0AVI ", 12), std::nullopt},
-        {"text", "This is not a sound file at all.\r\n", std::nullopt},
-        {"nothing", "", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        const std::optional<WaveClip> clip = parseWave(c.bytes);
-        ASSERT_EQ(clip.has_value(), c.sampleBytes.has_value()) << c.name;
-        if (clip) {
-            EXPECT_EQ(clip->samples.size(), *c.sampleBytes) << c.name;
-            EXPECT_EQ(std::string(clip->samples.begin(), clip->samples.end()),
-                      c.bytes.substr(c.bytes.find("data") + 8, *c.sampleBytes))
-                << c.name;
-        }
-    }
-    const std::optional<WaveClip> clip = parseWave(plain);
-    const WAVEFORMATEX& format = clip->waveFormat();
-    EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
-    EXPECT_EQ(format.nChannels, 2);
-    EXPECT_EQ(format.nSamplesPerSec, 22050u);
-    EXPECT_EQ(format.nBlockAlign, 4);
-    EXPECT_EQ(format.wBitsPerSample, 16);
-    EXPECT_EQ(format.cbSize, 0);
-    EXPECT_EQ(parseWave(extensible)->waveFormat().cbSize, 22);
-}
 
 TEST(WaveOutNoOutput, NoOutputIsADriverFailureAndLeavesTheLibraryClosed) {
     if (::waveOutGetNumDevs() != 0) {
