@@ -300,7 +300,12 @@ TEST_P(SoundWithRecordedOutput, PlayGoesOnWhileSoundingAndStartsAgainAfterTheEnd
     ASSERT_NE(sound->BASS_ChannelPlay(stream, false), 0);
     ASSERT_TRUE(runEventsUntil([&] { return heard().starts == 3; }, 10s));
     ASSERT_NE(sound->BASS_ChannelPlay(stream, true), 0);
-    EXPECT_TRUE(startedAndEnded(4)) << heard().starts << " starts";
+    ASSERT_TRUE(startedAndEnded(4)) << heard().starts << " starts";
+
+    // Nothing more: a copy too many would come within a clip's length.
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return heard().framesSinceEnd > static_cast<std::size_t>(frames); }, 10s));
+    EXPECT_EQ(heard().starts, 4);
 }
 
 TEST_P(SoundWithRecordedOutput, AClipInAnotherFormatIsConvertedAndPlaysForItsLength) {
