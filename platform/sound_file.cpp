@@ -15,8 +15,8 @@ constexpr std::uint64_t kMaxFileBytes = 64 * 1024 * 1024;
 
 } // namespace
 
-std::int32_t soundFilePart(const std::string& path, std::uint64_t offset, std::uint64_t length,
-                           SoundFilePart& part) {
+std::int32_t readSoundFilePart(const std::string& path, std::uint64_t offset, std::uint64_t length,
+                               std::string& bytes) {
     const std::filesystem::path file = nativePath(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
@@ -30,17 +30,14 @@ std::int32_t soundFilePart(const std::string& path, std::uint64_t offset, std::u
         return sound_error::FileFormat;
     }
     const std::uint64_t available = size - offset;
-    part.bytes = (length == 0 || length > available) ? available : length;
-    part.whole = offset == 0 && part.bytes == size;
-    if (part.bytes > kMaxFileBytes) {
+    const std::uint64_t count = (length == 0 || length > available) ? available : length;
+    if (count > kMaxFileBytes) {
         return sound_error::Memory;
     }
-    return part.bytes == 0 ? sound_error::FileFormat : sound_error::Ok;
-}
-
-std::int32_t readSoundFileRange(const std::string& path, std::uint64_t offset, std::uint64_t count,
-                                std::string& bytes) {
-    std::ifstream in(nativePath(path), std::ios::binary);
+    if (count == 0) {
+        return sound_error::FileFormat;
+    }
+    std::ifstream in(file, std::ios::binary);
     if (!in || !in.seekg(static_cast<std::streamoff>(offset))) {
         return sound_error::FileOpen;
     }

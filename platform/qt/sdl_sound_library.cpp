@@ -1,24 +1,26 @@
 #include "platform/qt/sdl_sound_library.h"
 
 #include "platform/product.h"
-#include "platform/sound_file.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 namespace ticker {
 
 namespace {
 
-constexpr std::uint32_t kDefaultRate = 44100;
 /// Samples per device buffer: about 93 ms at 44.1 kHz. An alert may start that late; a
 /// shorter buffer runs dry on a busy machine and the sound breaks up.
 constexpr Uint16 kBufferFrames = 4096;
-/// Files and decoded clips beyond these sizes are refused rather than held in memory.
+/// Decoded clips beyond this size are refused rather than held in memory.
 constexpr std::uint64_t kMaxSampleBytes = 256 * 1024 * 1024;
 /// How long the device stays open after a clip's last sample was queued to play.
 constexpr std::chrono::milliseconds kCloseAfterClip{1500};
@@ -42,10 +44,8 @@ struct SdlFunctions {
     decltype(&SDL_QueueAudio) QueueAudio = nullptr;
     decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
     decltype(&SDL_RWFromConstMem) RWFromConstMem = nullptr;
-    decltype(&SDL_RWFromFile) RWFromFile = nullptr;
     decltype(&SDL_SetHint) SetHint = nullptr;
     decltype(&SDL_free) free = nullptr;
-    decltype(&SDL_realloc) realloc = nullptr;
 };
 
 /// Loads SDL2 once (all callers wait for the first to finish); null when it cannot be loaded.
@@ -76,10 +76,8 @@ const SdlFunctions* loadSdl() {
         find(functions.QueueAudio, "SDL_QueueAudio");
         find(functions.QuitSubSystem, "SDL_QuitSubSystem");
         find(functions.RWFromConstMem, "SDL_RWFromConstMem");
-        find(functions.RWFromFile, "SDL_RWFromFile");
         find(functions.SetHint, "SDL_SetHint");
         find(functions.free, "SDL_free");
-        find(functions.realloc, "SDL_realloc");
         if (complete) {
             loaded = &functions;
         } else {
@@ -94,105 +92,128 @@ const SdlFunctions& sdl() {
     return *loadSdl();
 }
 
-/// Opens the bytes of the file at `path` for SDL to read: `length` bytes (0: to the end) from
-/// `offset`. The whole file is read by SDL itself, straight into the clip's memory; a part of
-/// one is read into `bytes` first.
-std::int32_t openFileRange(const std::string& path, std::uint64_t offset, std::uint64_t length,
-                           std::string& bytes, SDL_RWops*& source) {
-    SoundFilePart part;
-    if (const std::int32_t code = soundFilePart(path, offset, length, part);
-        code != sound_error::Ok) {
-        return code;
+/// A stream's samples, in the output's format.
+struct SdlClip : SoundOutput::Clip {
+    std::vector<std::uint8_t> samples;
+};
+
+/// Samples in one of SDL's formats, before their conversion to the output's.
+struct Decoded {
+    SDL_AudioFormat format = 0;
+    int channels = 0;
+    int rate = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+/// PCM as SDL takes it: 8-bit unsigned, 16- and 32-bit signed as they are, 24-bit widened to
+/// 32 (SDL2 has no 24-bit format).
+Decoded decodePcm(const WaveSound& sound) {
+    Decoded decoded{AUDIO_S32LSB, sound.format.channels, static_cast<int>(sound.format.rate), {}};
+    const std::string_view samples = sound.samples;
+    if (sound.format.bits == 24) {
+        decoded.bytes.reserve(samples.size() / 3 * 4);
+        for (std::size_t at = 0; at + 3 <= samples.size(); at += 3) {
+            decoded.bytes.push_back(0);
+            decoded.bytes.insert(decoded.bytes.end(), samples.begin() + at,
+                                 samples.begin() + at + 3);
+        }
+        return decoded;
     }
-    if (part.whole) {
-        source = sdl().RWFromFile(path.c_str(), "rb");
-        return source ? sound_error::Ok : sound_error::FileOpen;
-    }
-    if (const std::int32_t code = readSoundFileRange(path, offset, part.bytes, bytes);
-        code != sound_error::Ok) {
-        return code;
-    }
-    source = sdl().RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    return source ? sound_error::Ok : sound_error::Memory;
+    decoded.format = sound.format.bits == 8    ? AUDIO_U8
+                     : sound.format.bits == 16 ? AUDIO_S16LSB
+                                               : AUDIO_S32LSB;
+    decoded.bytes.assign(samples.begin(), samples.end());
+    return decoded;
 }
 
-/// Decodes the WAV file `source` (closed here) into samples of the output's format, in the
-/// memory SDL decoded it into: a clip in the output's format is not copied.
-std::int32_t decodeWav(SDL_RWops* source, const SDL_AudioSpec& output,
-                       SdlSoundLibrary::Clip& clip) {
-    SDL_AudioSpec wav{};
-    Uint8* decoded = nullptr;
+/// Another coding, decoded by SDL from the whole file: `FileFormat` when it does not decode it.
+std::int32_t decodeOther(const WaveSound& sound, Decoded& decoded) {
+    SDL_RWops* source =
+        sdl().RWFromConstMem(sound.file.data(), static_cast<int>(sound.file.size()));
+    if (source == nullptr) {
+        return sound_error::Memory;
+    }
+    SDL_AudioSpec spec{};
+    Uint8* bytes = nullptr;
     Uint32 length = 0;
-    if (sdl().LoadWAV_RW(source, 1, &wav, &decoded, &length) == nullptr) {
+    if (sdl().LoadWAV_RW(source, 1, &spec, &bytes, &length) == nullptr) {
         return sound_error::FileFormat;
     }
-    SdlSoundLibrary::Samples samples(decoded);
+    decoded = {spec.format, spec.channels, spec.freq, {bytes, bytes + length}};
+    sdl().free(bytes);
+    return sound_error::Ok;
+}
 
-    // One pass over the whole clip (an SDL_AudioStream would hold back its last samples).
+/// Converts `decoded` to the output's format in one pass over the whole clip (an
+/// SDL_AudioStream would hold back its last samples).
+std::int32_t convert(Decoded& decoded, const SDL_AudioSpec& output, SdlClip& clip) {
     SDL_AudioCVT cvt{};
-    const int built = sdl().BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, output.format,
-                                          output.channels, output.freq);
+    const int built = sdl().BuildAudioCVT(&cvt, decoded.format, decoded.channels, decoded.rate,
+                                          output.format, output.channels, output.freq);
     if (built < 0) {
         return sound_error::FileFormat;
     }
     const std::uint64_t workBytes =
-        static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
+        static_cast<std::uint64_t>(decoded.bytes.size()) * static_cast<std::uint64_t>(cvt.len_mult);
     if (workBytes > kMaxSampleBytes) {
         return sound_error::Memory;
     }
-    if (built == 0 || length == 0) {
-        clip = {std::move(samples), length};
+    clip.samples = std::move(decoded.bytes);
+    if (built == 0 || clip.samples.empty()) {
         return sound_error::Ok;
     }
     // Converted in place, in room for the conversion's steps.
-    auto* work =
-        static_cast<Uint8*>(sdl().realloc(samples.get(), static_cast<std::size_t>(workBytes)));
-    if (work == nullptr) {
-        return sound_error::Memory;
-    }
-    samples.release();
-    samples.reset(work);
-    cvt.buf = work;
+    const std::size_t length = clip.samples.size();
+    clip.samples.resize(static_cast<std::size_t>(workBytes));
+    cvt.buf = clip.samples.data();
     cvt.len = static_cast<int>(length);
     if (sdl().ConvertAudio(&cvt) != 0) {
         return sound_error::Unknown;
     }
-    clip = {std::move(samples), static_cast<std::size_t>(cvt.len_cvt)};
+    clip.samples.resize(static_cast<std::size_t>(cvt.len_cvt));
+    clip.samples.shrink_to_fit();
     return sound_error::Ok;
 }
 
-} // namespace
+/// The default device of SDL2's audio.
+class SdlOutput final : public SoundOutput {
+  public:
+    SdlOutput() = default;
+    ~SdlOutput() override { close(); }
 
-SdlLoading::SdlLoading() : thread_([] { loadSdl(); }) {}
+    std::int32_t open(std::uint32_t rate) override;
+    std::int32_t prepare(const WaveSound& sound, std::unique_ptr<Clip>& clip) override;
+    bool sounding(const Clip& clip) override;
+    std::int32_t play(const Clip& clip) override;
+    void stop(const Clip& clip) override;
+    void close() override;
 
-SdlLoading::~SdlLoading() {
-    thread_.join();
-}
+  private:
+    /// Opens the output device in the format found at `open`; false when it won't.
+    bool openDevice();
+    /// Closes the device once the clip has had its time (runs on `closer_`).
+    void closeWhenQuiet();
 
-void SdlSoundLibrary::SdlFree::operator()(std::uint8_t* memory) const {
-    sdl().free(memory);
-}
+    /// Whether `open` succeeded and `close` has not run since.
+    bool open_ = false;
+    SDL_AudioSpec wanted_{};
+    SDL_AudioSpec output_{};
+    /// Guards `device_`, `closeAt_`, `stopping_` and `closing_`, shared with `closer_`.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    SDL_AudioDeviceID device_ = 0;
+    std::chrono::steady_clock::time_point closeAt_{};
+    bool stopping_ = false;
+    /// The helper thread is closing a device (without holding the lock).
+    bool closing_ = false;
+    std::thread closer_;
+    /// The clip whose samples were queued last; null for none.
+    const Clip* sounding_ = nullptr;
+};
 
-SdlSoundLibrary::~SdlSoundLibrary() {
-    closeOutput();
-}
-
-std::int32_t SdlSoundLibrary::record(std::int32_t code) {
-    lastError_ = code;
-    return code == sound_error::Ok ? 1 : 0;
-}
-
-std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
-                                        std::uint32_t /*flags*/, WindowBase* /*window*/,
-                                        const void* /*clsid*/) {
-    if (initialised_) {
-        return record(sound_error::AlreadyInitialised);
-    }
-    if (device != 1 && device != -1) {
-        return record(sound_error::Device);
-    }
+std::int32_t SdlOutput::open(std::uint32_t rate) {
     if (loadSdl() == nullptr) {
-        return record(sound_error::Driver);
+        return sound_error::Driver;
     }
     // The names a sound server shows for the ticker's output.
     sdl().SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppTitle);
@@ -201,10 +222,10 @@ std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
     // SIGTERM for a quit event nobody reads: the program handles its signals itself.
     sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return record(sound_error::Driver);
+        return sound_error::Driver;
     }
     wanted_ = SDL_AudioSpec{};
-    wanted_.freq = static_cast<int>(freq != 0 && freq <= 384000 ? freq : kDefaultRate);
+    wanted_.freq = static_cast<int>(rate);
     wanted_.format = AUDIO_S16SYS;
     wanted_.channels = 2;
     wanted_.samples = kBufferFrames;
@@ -215,24 +236,24 @@ std::int32_t SdlSoundLibrary::BASS_Init(std::int32_t device, std::uint32_t freq,
         const std::lock_guard lock(mutex_);
         if (!openDevice()) {
             sdl().QuitSubSystem(SDL_INIT_AUDIO);
-            return record(sound_error::Driver);
+            return sound_error::Driver;
         }
         closeAt_ = std::chrono::steady_clock::now();
         stopping_ = false;
     }
-    initialised_ = true;
+    open_ = true;
     closer_ = std::thread([this] { closeWhenQuiet(); });
-    return record(sound_error::Ok);
+    return sound_error::Ok;
 }
 
-bool SdlSoundLibrary::openDevice() {
+bool SdlOutput::openDevice() {
     // No changes allowed: SDL converts to whatever the hardware takes, so every stream
     // is decoded into exactly this format, and every later opening has it too.
     device_ = sdl().OpenAudioDevice(nullptr, 0, &wanted_, &output_, 0);
     return device_ != 0;
 }
 
-void SdlSoundLibrary::closeWhenQuiet() {
+void SdlOutput::closeWhenQuiet() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (device_ == 0) {
@@ -258,52 +279,38 @@ void SdlSoundLibrary::closeWhenQuiet() {
     }
 }
 
-std::uint32_t SdlSoundLibrary::BASS_StreamCreateFile(bool fromMemory, const std::string& path,
-                                                     std::uint64_t offset, std::uint64_t length,
-                                                     std::uint32_t /*flags*/) {
-    if (!initialised_) {
-        return static_cast<std::uint32_t>(record(sound_error::NotInitialised));
+std::int32_t SdlOutput::prepare(const WaveSound& sound, std::unique_ptr<Clip>& clip) {
+    Decoded decoded;
+    if (sound.format.pcm()) {
+        decoded = decodePcm(sound);
+    } else if (const std::int32_t code = decodeOther(sound, decoded); code != sound_error::Ok) {
+        return code;
     }
-    if (fromMemory) {
-        return static_cast<std::uint32_t>(record(sound_error::Unknown));
+    auto made = std::make_unique<SdlClip>();
+    if (const std::int32_t code = convert(decoded, output_, *made); code != sound_error::Ok) {
+        return code;
     }
-    std::string bytes;
-    SDL_RWops* source = nullptr;
-    if (const std::int32_t code = openFileRange(path, offset, length, bytes, source);
-        code != sound_error::Ok) {
-        return static_cast<std::uint32_t>(record(code));
-    }
-    Clip clip;
-    if (const std::int32_t code = decodeWav(source, output_, clip); code != sound_error::Ok) {
-        return static_cast<std::uint32_t>(record(code));
-    }
-    if (nextHandle_ == 0) {
-        nextHandle_ = 1;
-    }
-    const std::uint32_t handle = nextHandle_++;
-    streams_[handle] = std::move(clip);
-    record(sound_error::Ok);
-    return handle;
+    clip = std::move(made);
+    return sound_error::Ok;
 }
 
-std::int32_t SdlSoundLibrary::BASS_ChannelPlay(std::uint32_t handle, bool restart) {
-    const auto stream = streams_.find(handle);
-    if (stream == streams_.end()) {
-        return record(sound_error::Handle);
-    }
+bool SdlOutput::sounding(const Clip& clip) {
+    const std::lock_guard lock(mutex_);
+    // The queue holds the rest of the clip queued last.
+    return sounding_ == &clip && device_ != 0 && sdl().GetQueuedAudioSize(device_) > 0;
+}
+
+std::int32_t SdlOutput::play(const Clip& clip) {
+    const auto& samples = static_cast<const SdlClip&>(clip).samples;
     std::unique_lock lock(mutex_);
-    // Still sounding: the queue holds the rest of this clip.
-    if (!restart && sounding_ == handle && device_ != 0 && sdl().GetQueuedAudioSize(device_) > 0) {
-        return record(sound_error::Ok);
-    }
     const bool fresh = device_ == 0;
     // Some drivers have one device only: a close still under way must end first.
     wake_.wait(lock, [this] { return !closing_; });
     if (fresh && !openDevice()) {
-        return record(sound_error::Driver);
+        return sound_error::Driver;
     }
     sdl().ClearQueuedAudio(device_);
-    sounding_ = handle;
+    sounding_ = &clip;
     const auto bytesPerSecond = static_cast<std::int64_t>(output_.freq) * output_.channels *
                                 SDL_AUDIO_BITSIZE(output_.format) / 8;
     if (fresh) {
@@ -312,52 +319,33 @@ std::int32_t SdlSoundLibrary::BASS_ChannelPlay(std::uint32_t handle, bool restar
             output_.silence);
         sdl().QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size()));
     }
-    const Clip& clip = stream->second;
-    if (clip.size != 0 &&
-        sdl().QueueAudio(device_, clip.samples.get(), static_cast<Uint32>(clip.size)) != 0) {
-        return record(sound_error::Unknown);
+    if (!samples.empty() &&
+        sdl().QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size())) != 0) {
+        return sound_error::Unknown;
     }
     sdl().PauseAudioDevice(device_, 0);
     closeAt_ = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(static_cast<std::int64_t>(clip.size) * 1000 /
+               std::chrono::milliseconds(static_cast<std::int64_t>(samples.size()) * 1000 /
                                          std::max<std::int64_t>(bytesPerSecond, 1)) +
                kCloseAfterClip;
     wake_.notify_all();
-    return record(sound_error::Ok);
+    return sound_error::Ok;
 }
 
-std::int32_t SdlSoundLibrary::BASS_StreamFree(std::uint32_t handle) {
-    const auto stream = streams_.find(handle);
-    if (stream == streams_.end()) {
-        return record(sound_error::Handle);
+void SdlOutput::stop(const Clip& clip) {
+    if (sounding_ != &clip) {
+        return;
     }
-    if (sounding_ == handle) {
-        const std::lock_guard lock(mutex_);
-        if (device_ != 0) {
-            sdl().ClearQueuedAudio(device_);
-        }
-        sounding_ = 0;
+    const std::lock_guard lock(mutex_);
+    if (device_ != 0) {
+        sdl().ClearQueuedAudio(device_);
     }
-    streams_.erase(stream);
-    return record(sound_error::Ok);
+    sounding_ = nullptr;
 }
 
-std::int32_t SdlSoundLibrary::BASS_Free() {
-    if (!initialised_) {
-        return record(sound_error::NotInitialised);
-    }
-    closeOutput();
-    return record(sound_error::Ok);
-}
-
-std::int32_t SdlSoundLibrary::BASS_ErrorGetCode() {
-    return lastError_;
-}
-
-void SdlSoundLibrary::closeOutput() {
-    streams_.clear();
-    sounding_ = 0;
-    if (!initialised_) {
+void SdlOutput::close() {
+    sounding_ = nullptr;
+    if (!open_) {
         return;
     }
     {
@@ -371,7 +359,17 @@ void SdlSoundLibrary::closeOutput() {
     wake_.notify_all();
     closer_.join();
     sdl().QuitSubSystem(SDL_INIT_AUDIO);
-    initialised_ = false;
+    open_ = false;
 }
+
+} // namespace
+
+SdlLoading::SdlLoading() : thread_([] { loadSdl(); }) {}
+
+SdlLoading::~SdlLoading() {
+    thread_.join();
+}
+
+SdlSoundLibrary::SdlSoundLibrary() : SoundStreams(std::make_unique<SdlOutput>()) {}
 
 } // namespace ticker

@@ -9,6 +9,7 @@
 #include "tests/qt/qt_test_support.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wave_files.h"
 #include "window/bar_scheme.h"
 
 #include <QAbstractButton>
@@ -485,6 +486,7 @@ class SettingsDialog : public ::testing::Test {
   protected:
     SettingsDialog() {
         app.folder = dir.path();
+        app.resources["WAVE/BREAKINGNEWS"] = test::alertResource();
         test::writeFile(dir.file("settings.ini"),
                         "[Settings]\r\nStartup=True\r\nAltHeadlines=6\r\nTopStoryHold=12\r\n"
                         "Moveable=True\r\nBreakingNewsSFX=False\r\n");

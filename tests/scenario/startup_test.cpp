@@ -33,7 +33,8 @@ TEST(StartUp, FirstStartInAnEmptyFolderWritesTheDefaultsAndDocksTheBar) {
     EXPECT_EQ(t.main->TimerNews().interval(), 12000);
     EXPECT_FALSE(t.main->TimerNews().enabled());
     EXPECT_TRUE(t.main->news().state().FirstDownloadPending);
-    EXPECT_EQ(readFile(t.file(kAlertFileName)), std::string("RIFF\1\2\3\4", 8));
+    const std::vector<std::uint8_t>& alert = t.app.resources.at("WAVE/BREAKINGNEWS");
+    EXPECT_EQ(readFile(t.file(kAlertFileName)), std::string(alert.begin(), alert.end()));
     EXPECT_NE(t.main->alert().AlertStream(), 0u);
     EXPECT_TRUE(t.messages.shown.empty());
     EXPECT_EQ(t.socket.log,

@@ -6,7 +6,7 @@
 #include "platform/message_box.h"
 #include "platform/settings_dialog.h"
 #include "platform/shell.h"
-#include "platform/sound_library.h"
+#include "platform/sound_streams.h"
 #include "platform/tcp_socket.h"
 #include "platform/text_measurer.h"
 #include "platform/window.h"
@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,69 +164,86 @@ class FakeTcpSocket : public TcpSocket {
     std::uint64_t generation_ = 0;
 };
 
-/// The sound library, recording every call; `failInit` and `failStreams` make the
-/// corresponding calls fail with a code.
-class FakeSoundLibrary : public SoundLibrary {
+/// The sound library with the rules every platform's has (`SoundStreams`) over an output
+/// that plays nothing: a clip ends as soon as it starts. The calls are recorded; `failInit`
+/// makes the output fail to open, and `failStreams` makes it refuse every clip, each with
+/// `failureCode`.
+class FakeSoundLibrary : public SoundStreams {
   public:
+    FakeSoundLibrary() : SoundStreams(std::make_unique<Output>(*this)) {}
+
     bool failInit = false;
     bool failStreams = false;
     std::int32_t failureCode = sound_error::Driver;
     std::vector<std::string> calls;
+    /// The streams that started playing and those released, in order.
     std::vector<std::uint32_t> played;
     std::vector<std::uint32_t> freed;
     std::vector<std::string> streamPaths;
-    bool open = false;
 
-    std::int32_t BASS_Init(std::int32_t device, std::uint32_t freq, std::uint32_t, WindowBase*,
-                           const void*) override {
+    std::int32_t BASS_Init(std::int32_t device, std::uint32_t freq, std::uint32_t flags,
+                           WindowBase* window, const void* clsid) override {
         calls.push_back("Init " + std::to_string(device) + " " + std::to_string(freq));
-        if (failInit) {
-            code_ = failureCode;
-            return 0;
-        }
-        open = true;
-        code_ = sound_error::Ok;
-        return 1;
+        return SoundStreams::BASS_Init(device, freq, flags, window, clsid);
     }
-    std::uint32_t BASS_StreamCreateFile(bool, const std::string& path, std::uint64_t, std::uint64_t,
-                                        std::uint32_t) override {
+    std::uint32_t BASS_StreamCreateFile(bool fromMemory, const std::string& path,
+                                        std::uint64_t offset, std::uint64_t length,
+                                        std::uint32_t flags) override {
         calls.push_back("StreamCreateFile");
         streamPaths.push_back(path);
-        if (failStreams || !open) {
-            code_ = open ? failureCode : sound_error::NotInitialised;
-            return 0;
-        }
-        code_ = sound_error::Ok;
-        return ++nextHandle_;
+        return SoundStreams::BASS_StreamCreateFile(fromMemory, path, offset, length, flags);
     }
-    std::int32_t BASS_ChannelPlay(std::uint32_t handle, bool) override {
+    std::int32_t BASS_ChannelPlay(std::uint32_t handle, bool restart) override {
         calls.push_back("ChannelPlay");
-        if (handle == 0) {
-            code_ = sound_error::Handle;
-            return 0;
+        const std::int32_t result = SoundStreams::BASS_ChannelPlay(handle, restart);
+        if (result != 0) {
+            played.push_back(handle);
         }
-        played.push_back(handle);
-        code_ = sound_error::Ok;
-        return 1;
+        return result;
     }
     std::int32_t BASS_StreamFree(std::uint32_t handle) override {
         calls.push_back("StreamFree");
-        freed.push_back(handle);
-        return 1;
+        const std::int32_t result = SoundStreams::BASS_StreamFree(handle);
+        if (result != 0) {
+            freed.push_back(handle);
+        }
+        return result;
     }
     std::int32_t BASS_Free() override {
         calls.push_back("Free");
-        open = false;
-        return 1;
+        return SoundStreams::BASS_Free();
     }
     std::int32_t BASS_ErrorGetCode() override {
         calls.push_back("ErrorGetCode");
-        return code_;
+        return SoundStreams::BASS_ErrorGetCode();
     }
 
   private:
-    std::int32_t code_ = sound_error::Ok;
-    std::uint32_t nextHandle_ = 100;
+    /// Plays the PCM every platform plays, silently and at once.
+    class Output : public SoundOutput {
+      public:
+        explicit Output(FakeSoundLibrary& library) : library_(library) {}
+        std::int32_t open(std::uint32_t) override {
+            return library_.failInit ? library_.failureCode : sound_error::Ok;
+        }
+        std::int32_t prepare(const WaveSound& sound, std::unique_ptr<Clip>& clip) override {
+            if (library_.failStreams) {
+                return library_.failureCode;
+            }
+            if (!sound.format.pcm()) {
+                return sound_error::FileFormat;
+            }
+            clip = std::make_unique<Clip>();
+            return sound_error::Ok;
+        }
+        bool sounding(const Clip&) override { return false; }
+        std::int32_t play(const Clip&) override { return sound_error::Ok; }
+        void stop(const Clip&) override {}
+        void close() override {}
+
+      private:
+        FakeSoundLibrary& library_;
+    };
 };
 
 struct ShownMessage {

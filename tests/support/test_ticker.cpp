@@ -1,6 +1,7 @@
 #include "tests/support/test_ticker.h"
 
 #include "schedule/daytime.h"
+#include "tests/support/wave_files.h"
 
 #include <cmath>
 #include <cstdio>
@@ -46,7 +47,7 @@ std::string daytimeLine(int year, int month, int day, int hour, int minute, int 
 
 TestTicker::TestTicker(HttpFetch* realHttp, std::string feedUrl) {
     app.folder = dir.path();
-    app.resources["WAVE/BREAKINGNEWS"] = std::vector<std::uint8_t>{'R', 'I', 'F', 'F', 1, 2, 3, 4};
+    app.resources["WAVE/BREAKINGNEWS"] = alertResource();
     socket.reply = [this]() -> std::optional<std::string> {
         if (timeServerSilent) {
             return std::nullopt;

@@ -1,6 +1,7 @@
-// The sound library over waveOut. Playing needs an output: under Wine, the tests of the
-// WaveOutSound group run with a sound server of their own (with-sound-server, which records
-// what reaches it); WaveOutNoOutput runs with Wine's sound drivers turned off.
+// What only the sound library over waveOut does; the contract it shares with every platform
+// is tests/contract/sound_contract_test.cpp. These tests need a sound output: under Wine they
+// run with a sound server of their own (with-sound-server), in the run of the suites named
+// SoundWith....
 #include "platform/win32/win32_sound_library.h"
 
 #include "tests/support/temp_dir.h"
@@ -9,109 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
+#include <mmsystem.h>
 
 namespace ticker {
 namespace {
 
 using namespace std::chrono_literals;
 using test::clipSamples;
-using test::putLe;
 using test::TempDir;
 using test::wavFile;
 
-TEST(ParseWave, ThePcmOfAWaveFileWhateverItsChunksAndNothingElse) {
-    const std::string samples = clipSamples(10);
-    const std::string plain = wavFile(samples, 22050, 2, 16);
-    std::string extensible = "RIFF";
-    putLe(extensible, 0, 4);
-    extensible += "WAVEfmt ";
-    putLe(extensible, 40, 4);
-    for (const std::uint32_t field : {0xFFFEu, 2u, 44100u, 176400u, 4u, 16u, 22u, 16u, 3u}) {
-        putLe(extensible, field, field == 44100u || field == 176400u || field == 3u ? 4 : 2);
-    }
-    extensible +=
-        std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 16);
-    std::string extensibleFloat = extensible;
-    extensibleFloat[44] = 3; // the sub-format's first byte: IEEE float
-    extensible += "data";
-    putLe(extensible, static_cast<std::uint32_t>(samples.size()), 4);
-    extensible += samples;
-    extensibleFloat += "data";
-    putLe(extensibleFloat, 4, 4);
-    extensibleFloat += std::string(4, '\0');
-
-    std::string chunksAround = plain.substr(0, 12) + "LIST";
-    putLe(chunksAround, 3, 4);
-    chunksAround += std::string("abc\0", 4) + plain.substr(12) + "junk";
-
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::optional<std::size_t> sampleBytes; ///< nothing: not a clip
-    };
-    const Case cases[] = {
-        {"plain PCM", plain, samples.size()},
-        {"a chunk of odd size before, one after", chunksAround, samples.size()},
-        {"WAVE_FORMAT_EXTENSIBLE holding PCM", extensible, samples.size()},
-        {"the data cut short, taken in whole frames", plain.substr(0, plain.size() - 3),
-         samples.size() - 4},
-        {"8-bit mono", wavFile(std::string(7, '\x80'), 8000, 1, 8), 7},
-        {"IEEE float", wavFile(std::string(8, '\0'), 44100, 1, 32, 3), std::nullopt},
-        {"ADPCM", wavFile(std::string(8, '\0'), 44100, 1, 4, 2), std::nullopt},
-        {"extensible floating point", extensibleFloat, std::nullopt},
-        {"a block size that is not the frame's", plain.substr(0, 32) + "\x03" + plain.substr(33),
-         std::nullopt},
-        {"no channels", wavFile(samples, 44100, 0, 16), std::nullopt},
-        {"the header only", plain.substr(0, 30), std::nullopt},
-        {"no data chunk", plain.substr(0, 36), std::nullopt},
-        {"RIFF but not WAVE", std::string("RIFF\x04\0\0\0AVI ", 12), std::nullopt},
-        {"text", "This is not a sound file at all.\r\n", std::nullopt},
-        {"nothing", "", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        const std::optional<WaveClip> clip = parseWave(c.bytes);
-        ASSERT_EQ(clip.has_value(), c.sampleBytes.has_value()) << c.name;
-        if (clip) {
-            EXPECT_EQ(clip->samples.size(), *c.sampleBytes) << c.name;
-            EXPECT_EQ(std::string(clip->samples.begin(), clip->samples.end()),
-                      c.bytes.substr(c.bytes.find("data") + 8, *c.sampleBytes))
-                << c.name;
-        }
-    }
-    const std::optional<WaveClip> clip = parseWave(plain);
-    const WAVEFORMATEX& format = clip->waveFormat();
-    EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
-    EXPECT_EQ(format.nChannels, 2);
-    EXPECT_EQ(format.nSamplesPerSec, 22050u);
-    EXPECT_EQ(format.nBlockAlign, 4);
-    EXPECT_EQ(format.wBitsPerSample, 16);
-    EXPECT_EQ(format.cbSize, 0);
-    EXPECT_EQ(parseWave(extensible)->waveFormat().cbSize, 22);
-}
-
-TEST(WaveOutNoOutput, NoOutputIsADriverFailureAndLeavesTheLibraryClosed) {
-    if (::waveOutGetNumDevs() != 0) {
-        GTEST_SKIP() << "this system has a sound output; the test runs without one";
-    }
-    TempDir dir;
-    test::writeFile(dir.file("a.wav"), wavFile(clipSamples(10), 44100, 2, 16));
-    Win32SoundLibrary sound;
-    EXPECT_EQ(sound.BASS_Init(1, 44100, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::Driver);
-    EXPECT_EQ(sound.BASS_StreamCreateFile(false, dir.file("a.wav"), 0, 0, 0), 0u);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::NotInitialised);
-    EXPECT_EQ(sound.BASS_Init(2, 44100, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::Device);
-    EXPECT_EQ(sound.BASS_Free(), 0);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::NotInitialised);
-}
-
-/// The library on a working output: the sound server of with-sound-server.
-class WaveOutSound : public ::testing::Test {
+class WaveOutSoundWithOutput : public ::testing::Test {
   protected:
     void SetUp() override {
         if (::waveOutGetNumDevs() == 0) {
@@ -130,195 +39,37 @@ class WaveOutSound : public ::testing::Test {
     Win32SoundLibrary sound;
 };
 
-TEST_F(WaveOutSound, OpensPlaysAndReleasesWithTheCodesOfEachStep) {
-    const std::string wav = wavFile(clipSamples(4410), 44100, 2, 16);
-    EXPECT_EQ(sound.BASS_Init(1, 44100, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::AlreadyInitialised);
-    EXPECT_FALSE(sound.outputOpen()) << "open only while a clip sounds";
-
+TEST_F(WaveOutSoundWithOutput, TheOutputIsOpenOnlyWhileAClipSounds) {
+    EXPECT_FALSE(sound.outputOpen()) << "let go after opening";
+    const std::string wav = wavFile(clipSamples(13230), 44100, 2, 16); // 0.3 s
     const std::uint32_t stream = openStream("alert.wav", wav);
+    const std::uint32_t other = openStream("other.wav", wav);
     ASSERT_NE(stream, 0u);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::Ok);
-    const std::uint32_t second = openStream("alert.wav", wav);
-    EXPECT_NE(second, 0u);
-    EXPECT_NE(second, stream);
+    ASSERT_NE(other, 0u);
 
-    EXPECT_NE(sound.BASS_ChannelPlay(stream, false), 0);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::Ok);
+    ASSERT_NE(sound.BASS_ChannelPlay(stream, false), 0);
     EXPECT_TRUE(sound.outputOpen());
-    EXPECT_NE(sound.BASS_ChannelPlay(stream, false), 0);
-    EXPECT_NE(sound.BASS_ChannelPlay(stream, true), 0);
+    EXPECT_TRUE(test::pumpUntil([&] { return !sound.outputOpen(); }, 10s))
+        << "the driver's end of the silence after the clip closes it";
 
+    ASSERT_NE(sound.BASS_ChannelPlay(stream, false), 0);
     EXPECT_NE(sound.BASS_StreamFree(stream), 0);
     EXPECT_FALSE(sound.outputOpen()) << "a sounding stream stops when released";
-    EXPECT_EQ(sound.BASS_ChannelPlay(stream, false), 0);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::Handle);
-    EXPECT_NE(sound.BASS_ChannelPlay(second, false), 0) << "the other stream stays";
 
+    ASSERT_NE(sound.BASS_ChannelPlay(other, false), 0);
     EXPECT_NE(sound.BASS_Free(), 0);
-    EXPECT_FALSE(sound.outputOpen());
-    EXPECT_EQ(sound.BASS_ChannelPlay(second, false), 0);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::Handle);
-    EXPECT_EQ(openStream("alert.wav", wav), 0u);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::NotInitialised);
-    EXPECT_EQ(sound.BASS_Free(), 0);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::NotInitialised);
-
-    // Closed, the library opens again.
-    EXPECT_NE(sound.BASS_Init(1, 44100, 0, nullptr, nullptr), 0);
+    EXPECT_FALSE(sound.outputOpen()) << "closing the library stops the sound";
 }
 
-TEST_F(WaveOutSound, FilesThatAreNoSoundGiveTheirCodes) {
-    const std::string wav = wavFile(clipSamples(100), 44100, 2, 16);
-    std::filesystem::create_directory(std::filesystem::path(dir.file("folder.wav")));
-    struct Case {
-        const char* name;
-        std::optional<std::string> bytes;
-        std::int32_t code;
-    };
-    const Case cases[] = {
-        {"missing.wav", std::nullopt, sound_error::FileOpen},
-        {"folder.wav", std::nullopt, sound_error::FileOpen},
-        {"text.wav", "This is not a sound file at all.\r\n", sound_error::FileFormat},
-        {"empty.wav", "", sound_error::FileFormat},
-        {"header-only.wav", wav.substr(0, 30), sound_error::FileFormat},
-        {"riff-not-wave.wav", std::string("RIFF\x04\0\0\0AVI ", 12), sound_error::FileFormat},
-        {"float.wav", wavFile(std::string(8, '\0'), 44100, 1, 32, 3), sound_error::FileFormat},
-    };
-    for (const Case& c : cases) {
-        if (c.bytes) {
-            test::writeFile(dir.file(c.name), *c.bytes);
-        }
-        EXPECT_EQ(sound.BASS_StreamCreateFile(false, dir.file(c.name), 0, 0, 0), 0u) << c.name;
-        EXPECT_EQ(sound.BASS_ErrorGetCode(), c.code) << c.name;
+TEST_F(WaveOutSoundWithOutput, OnlyPcmIsASound) {
+    const std::string floatingPoint = wavFile(std::string(8, '\0'), 44100, 1, 32, 3);
+    const std::string extensibleFloat =
+        test::riffWave(test::riffChunk("fmt ", test::extensibleFormat(1, 44100, 32, 3)) +
+                       test::riffChunk("data", std::string(8, '\0')));
+    for (const std::string& bytes : {floatingPoint, extensibleFloat}) {
+        EXPECT_EQ(openStream("float.wav", bytes), 0u);
+        EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::FileFormat);
     }
-    EXPECT_EQ(sound.BASS_StreamCreateFile(true, dir.file("text.wav"), 0, 0, 0), 0u);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::Unknown) << "from memory";
-
-    // A sound inside a larger file, found by its offset and length.
-    const std::string bundle = std::string(100, 'j') + wav + std::string(50, 'j');
-    test::writeFile(dir.file("bundle.bin"), bundle);
-    EXPECT_NE(sound.BASS_StreamCreateFile(false, dir.file("bundle.bin"), 100, wav.size(), 0), 0u);
-    EXPECT_EQ(sound.BASS_StreamCreateFile(false, dir.file("bundle.bin"), 0, 0, 0), 0u);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::FileFormat);
-    EXPECT_EQ(sound.BASS_StreamCreateFile(false, dir.file("bundle.bin"), bundle.size() + 1, 0, 0),
-              0u);
-    EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::FileFormat);
-
-    for (const std::uint32_t handle : {0u, 12345u}) {
-        SCOPED_TRACE("handle " + std::to_string(handle));
-        EXPECT_EQ(sound.BASS_ChannelPlay(handle, false), 0);
-        EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::Handle);
-        EXPECT_EQ(sound.BASS_StreamFree(handle), 0);
-        EXPECT_EQ(sound.BASS_ErrorGetCode(), sound_error::Handle);
-    }
-}
-
-/// The sound server's recording, when the tests run under with-sound-server.
-class RecordedSound : public WaveOutSound {
-  protected:
-    void SetUp() override {
-        const char* recording = std::getenv("TICKER_TEST_RECORDING");
-        if (recording == nullptr) {
-            GTEST_SKIP() << "no recording of the output: run under tests/win32/with-sound-server";
-        }
-        recordingPath = recording;
-        WaveOutSound::SetUp();
-    }
-
-    /// Which of the clip's `frames` unique frames (`clipSamples`) the recording holds, and
-    /// how often the clip started: came in at one of its first 10 ms after silence or after
-    /// a later frame of its own (a server under load may drop a frame here and there, the
-    /// first among them).
-    struct Heard {
-        std::vector<bool> frames;
-        int starts = 0;
-    };
-    Heard heard(int frames) const {
-        constexpr int kStartFrames = 441;
-        const std::string recording = test::readFile(recordingPath);
-        Heard heard{std::vector<bool>(static_cast<std::size_t>(frames), false), 0};
-        const auto sample = [&](std::size_t at) {
-            return static_cast<std::int16_t>(static_cast<std::uint8_t>(recording[at]) |
-                                             (static_cast<std::uint8_t>(recording[at + 1]) << 8));
-        };
-        int previous = -1;
-        for (std::size_t at = 0; at + 4 <= recording.size(); at += 4) {
-            const std::int16_t left = sample(at);
-            const bool ours = left >= 1000 && left < 1000 + frames && sample(at + 2) == -left;
-            const int frame = ours ? left - 1000 : -1;
-            if (ours) {
-                heard.frames[static_cast<std::size_t>(frame)] = true;
-                if (frame < kStartFrames && (previous < 0 || previous > frame)) {
-                    ++heard.starts;
-                }
-            }
-            // Silence between the frames of a clip does not end it.
-            if (ours || left != 0) {
-                previous = frame;
-            }
-        }
-        return heard;
-    }
-
-    std::string recordingPath;
-};
-
-TEST_F(RecordedSound, TheWholeClipReachesTheSoundServerAndTheOutputClosesAfterIt) {
-    const int frames = 13230; // 0.3 s
-    const std::uint32_t stream =
-        openStream("alert.wav", wavFile(clipSamples(frames), 44100, 2, 16));
-    ASSERT_NE(stream, 0u);
-    ASSERT_NE(sound.BASS_ChannelPlay(stream, false), 0);
-    EXPECT_TRUE(sound.outputOpen());
-
-    // Every frame of the clip is unique, so the recording tells which of them arrived. A
-    // loaded machine may make the server or the recorder drop a block now and then (one run
-    // lost 6.5 %, some 20 ms); a start swallowed or an end cut off loses far more. The end of
-    // the clip must be there.
-    Heard got;
-    test::pumpUntil(
-        [&] {
-            got = heard(frames);
-            return got.frames.back();
-        },
-        10s);
-    ASSERT_TRUE(got.frames.back()) << "the clip's last frame never reached the sound server";
-    EXPECT_TRUE(got.frames.front()) << "the clip's first frame was lost";
-    EXPECT_GE(std::count(got.frames.begin(), got.frames.end(), true), frames * 90 / 100);
-    EXPECT_TRUE(test::pumpUntil([&] { return !sound.outputOpen(); }))
-        << "the output closes once the clip has played";
-}
-
-TEST_F(RecordedSound, PlayGoesOnWhileSoundingAndStartsAgainAfterTheEnd) {
-    const int frames = 22050; // 0.5 s
-    const std::uint32_t stream =
-        openStream("alert.wav", wavFile(clipSamples(frames), 44100, 2, 16));
-    ASSERT_NE(stream, 0u);
-    // Starts heard since this test began (the recording runs for the whole program).
-    const int before = heard(frames).starts;
-    const auto starts = [&] { return heard(frames).starts - before; };
-
-    ASSERT_NE(sound.BASS_ChannelPlay(stream, false), 0);
-    ASSERT_TRUE(test::pumpUntil([&] { return starts() == 1; }, 10s));
-    // Still sounding: it goes on, without a new start.
-    ASSERT_NE(sound.BASS_ChannelPlay(stream, false), 0);
-    ASSERT_TRUE(test::pumpUntil([&] { return !sound.outputOpen(); }, 10s));
-    EXPECT_TRUE(test::pumpUntil([&] { return heard(frames).frames.back(); }))
-        << "played to its end";
-    EXPECT_EQ(starts(), 1);
-
-    // Played to its end: it plays again from its start.
-    ASSERT_NE(sound.BASS_ChannelPlay(stream, false), 0);
-    ASSERT_TRUE(test::pumpUntil([&] { return !sound.outputOpen(); }, 10s));
-    EXPECT_EQ(starts(), 2);
-
-    // With restart, a sounding stream starts over.
-    ASSERT_NE(sound.BASS_ChannelPlay(stream, false), 0);
-    ASSERT_TRUE(test::pumpUntil([&] { return starts() == 3; }, 10s));
-    ASSERT_NE(sound.BASS_ChannelPlay(stream, true), 0);
-    ASSERT_TRUE(test::pumpUntil([&] { return !sound.outputOpen(); }, 10s));
-    EXPECT_EQ(starts(), 4);
 }
 
 } // namespace
