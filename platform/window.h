@@ -27,7 +27,9 @@ inline constexpr std::int16_t Ctrl = 2;
 inline constexpr std::int16_t Alt = 4;
 } // namespace shift_mask
 
-/// Key codes of the key events: Windows virtual-key codes (VK_F1 is 0x70).
+/// The keys the bar window reports to the program: only the one it reads, F1 (with
+/// Shift+Ctrl+Alt it forces breaking news, `BarControls::Form_KeyUp`). Numbered as the Windows
+/// virtual-key codes, which the Win32 view gets as they are.
 namespace key_code {
 inline constexpr std::int16_t F1 = 112;
 } // namespace key_code

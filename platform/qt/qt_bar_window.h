@@ -20,10 +20,6 @@ class QEventLoop;
 
 namespace ticker {
 
-/// The Windows virtual-key code of a Qt key (VK_F1 = 112, "A" = 65, VK_RETURN = 13 ...);
-/// 0 for a key that has none. Keys of the numeric keypad have their own numbers.
-std::int16_t virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
-
 /// The shift mask that `BarEvents` reports with a key or a mouse event (`shift_mask`) for
 /// Qt's modifiers: Shift 1, Ctrl 2, Alt 4, added up; other modifiers add nothing.
 std::int16_t shiftState(Qt::KeyboardModifiers modifiers);
@@ -34,7 +30,8 @@ std::int16_t mouseButtons(Qt::MouseButtons buttons);
 
 /// The ticker bar on screen: a frameless top-level widget that paints the bar's control
 /// model through the bar's painter (window/bar_painter.h) on a `QPainter`, and reports mouse,
-/// key and close events to the program.
+/// key and close events to the program. Of the keys it reports the one the program reads:
+/// F1 (`key_code::F1`) on its release, with the shift mask.
 ///
 /// `BarWindow` geometry is in twips (15 per logical pixel); `QWidget`'s own
 /// geometry functions, reached through `QWidget::`, stay in pixels.

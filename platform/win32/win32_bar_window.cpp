@@ -586,9 +586,9 @@ LRESULT Win32BarWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_KEYUP:
     case WM_SYSKEYUP:
         // With Alt held the system reports keys as "system" keys: the hidden key's release
-        // (Shift+Ctrl+Alt+F1) comes as WM_SYSKEYUP.
-        if (events_ && wParam > 0 && wParam < 0xFF) {
-            events_->keyUp(static_cast<std::int16_t>(wParam), shiftState());
+        // (Shift+Ctrl+Alt+F1) comes as WM_SYSKEYUP. The program reads that one key only.
+        if (events_ && wParam == VK_F1) {
+            events_->keyUp(key_code::F1, shiftState());
         }
         return 0;
     case WM_SYSCOMMAND:

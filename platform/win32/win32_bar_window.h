@@ -25,7 +25,8 @@ std::int16_t mouseButtons(WPARAM keys);
 /// The ticker bar on screen: a frameless pop-up window with a taskbar button (so that a
 /// minimised bar can be restored), painting the bar's control model through the bar's painter
 /// (window/bar_painter.h) on double-buffered GDI, reporting mouse, key and close events to
-/// the program.
+/// the program. Of the keys it reports the one the program reads: F1 (`key_code::F1`) on its
+/// release, with the shift mask.
 ///
 /// `BarWindow` geometry is in twips, 15 to the logical pixel; the window turns logical pixels
 /// into the screen's by the display's scale (`displayScale`), and so paints the model at the

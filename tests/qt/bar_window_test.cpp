@@ -422,41 +422,7 @@ TEST_F(QtBarWindowTest, MouseEventsReachTheProgramInPixelsWithTheFormsButtonAndS
                                                       "move 40 8 5 5", "down 1 2 4 0"}));
 }
 
-TEST(VirtualKeyCode, WindowsVirtualKeyCodesOfQtKeys) {
-    struct Case {
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        std::int16_t code;
-    };
-    const Case cases[] = {
-        {Qt::Key_F1, Qt::NoModifier, key_code::F1},
-        {Qt::Key_F12, Qt::NoModifier, 123},
-        {Qt::Key_A, Qt::NoModifier, 65},
-        {Qt::Key_Z, Qt::ShiftModifier, 90},
-        {Qt::Key_0, Qt::NoModifier, 48},
-        {Qt::Key_9, Qt::NoModifier, 57},
-        {Qt::Key_5, Qt::KeypadModifier, 101},
-        {Qt::Key_Plus, Qt::KeypadModifier, 107},
-        {Qt::Key_Return, Qt::NoModifier, 13},
-        {Qt::Key_Enter, Qt::KeypadModifier, 13},
-        {Qt::Key_Escape, Qt::NoModifier, 27},
-        {Qt::Key_Space, Qt::NoModifier, 32},
-        {Qt::Key_Backspace, Qt::NoModifier, 8},
-        {Qt::Key_Tab, Qt::NoModifier, 9},
-        {Qt::Key_Left, Qt::NoModifier, 37},
-        {Qt::Key_Down, Qt::NoModifier, 40},
-        {Qt::Key_Delete, Qt::NoModifier, 46},
-        {Qt::Key_Shift, Qt::ShiftModifier, 16},
-        {Qt::Key_Control, Qt::ControlModifier, 17},
-        {Qt::Key_Alt, Qt::AltModifier, 18},
-        {Qt::Key_Semicolon, Qt::NoModifier, 186},
-        {Qt::Key_Question, Qt::ShiftModifier, 191},
-        {Qt::Key_Exclam, Qt::ShiftModifier, 49},
-        {Qt::Key_unknown, Qt::NoModifier, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(virtualKeyCode(c.key, c.modifiers), c.code) << std::hex << c.key;
-    }
+TEST(ShiftState, TheShiftMaskOfQtsModifiers) {
     EXPECT_EQ(shiftState(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier), 7);
     EXPECT_EQ(shiftState(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier), 6);
     EXPECT_EQ(shiftState(Qt::KeypadModifier), 0);
@@ -467,14 +433,14 @@ TEST_F(QtBarWindowTest, AReleasedKeyReachesTheProgramOnceWithItsShiftState) {
     sendKey(QEvent::KeyPress, Qt::Key_F1, all);
     sendKey(QEvent::KeyRelease, Qt::Key_F1, all, true); // auto-repeat
     sendKey(QEvent::KeyRelease, Qt::Key_F1, all);
-    sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+    sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier); // a key the program never reads
+    sendKey(QEvent::KeyRelease, Qt::Key_F2, all);
     sendKey(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
     using namespace shift_mask;
     const auto key = [](int code, int shift) {
         return "key " + std::to_string(code) + " " + std::to_string(shift);
     };
-    EXPECT_EQ(events.calls,
-              (std::vector<std::string>{key(key_code::F1, Shift | Ctrl | Alt), key('A', Ctrl)}));
+    EXPECT_EQ(events.calls, (std::vector<std::string>{key(key_code::F1, Shift | Ctrl | Alt)}));
 }
 
 TEST_F(QtBarWindowTest, TheSystemClosingTheWindowAsksTheProgramAndLeavesItOpen) {
