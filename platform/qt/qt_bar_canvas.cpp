@@ -74,7 +74,11 @@ const QtBarPaintCache::LaidOutText& QtBarPaintCache::text(const std::string& tex
 }
 
 void QtBarCanvas::clip(const PixelRegion& region) {
+    if (region == clipped_) {
+        return;
+    }
     painter_.setClipRegion(qRegion(region));
+    clipped_ = region;
 }
 
 void QtBarCanvas::fillRect(const BarRect& rect, Colour colour) {

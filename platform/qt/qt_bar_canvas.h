@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class QPainter;
 
@@ -58,7 +59,10 @@ class QtBarPaintCache {
 /// painter's own rounding of fractional edges, pictures at the device's density.
 class QtBarCanvas : public BarCanvas {
   public:
-    QtBarCanvas(QPainter& painter, QtBarPaintCache& cache) : painter_(painter), cache_(cache) {}
+    /// A canvas on `painter`, which draws only on `clipped` already (a widget's paint event
+    /// draws only on the region it repaints): a clip to that region is not set again.
+    QtBarCanvas(QPainter& painter, QtBarPaintCache& cache, PixelRegion clipped)
+        : painter_(painter), cache_(cache), clipped_(std::move(clipped)) {}
 
     void clip(const PixelRegion& region) override;
     void fillRect(const BarRect& rect, Colour colour) override;
@@ -69,6 +73,7 @@ class QtBarCanvas : public BarCanvas {
   private:
     QPainter& painter_;
     QtBarPaintCache& cache_;
+    PixelRegion clipped_;
 };
 
 } // namespace ticker

@@ -284,7 +284,8 @@ void QtBarWindow::paintEvent(QPaintEvent* event) {
         return;
     }
     const QRegion& region = event->region();
-    QtBarCanvas canvas(painter, paintCache_);
+    const PixelRegion pixels = pixelRegion(region);
+    QtBarCanvas canvas(painter, paintCache_, pixels);
     if (const QImage* under = underlay(*this, *painter.paintEngine()->paintDevice())) {
         // What lies under the covers is copied, not drawn again; then the covers.
         const qreal ratio = under->devicePixelRatio();
@@ -295,9 +296,9 @@ void QtBarWindow::paintEvent(QPaintEvent* event) {
                 QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
         }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        paintCovers(*model_, canvas, pixelRegion(region));
+        paintCovers(*model_, canvas, pixels);
     } else {
-        paintBar(*model_, canvas, pixelRegion(region));
+        paintBar(*model_, canvas, pixels);
     }
     paintedRevision_ = model_->revision();
 }
@@ -331,8 +332,9 @@ const QImage* QtBarWindow::underlay(const QPaintDevice& window, const QPaintDevi
         under.image.setDotsPerMeterX(dotsPerMeterX);
         under.image.setDotsPerMeterY(dotsPerMeterY);
         QPainter painter(&under.image);
-        QtBarCanvas canvas(painter, paintCache_);
-        paintBar(model, canvas, pixelRegion(QRegion(rect())), BarLayers::WithoutCovers);
+        const PixelRegion whole = pixelRegion(QRegion(rect()));
+        QtBarCanvas canvas(painter, paintCache_, whole);
+        paintBar(model, canvas, whole, BarLayers::WithoutCovers);
         under.painted.emplace(model);
     }
     return &under.image;
