@@ -52,12 +52,15 @@ ticker_layer(ticker_settings FOLDER settings USES ticker_platform)
 ticker_layer(ticker_schedule FOLDER schedule USES ticker_platform)
 ticker_layer(ticker_news FOLDER news USES ticker_settings ticker_schedule)
 ticker_layer(ticker_window FOLDER window USES ticker_settings)
-# The platforms implement the interfaces and paint the two control models; of the program
-# they know only those two headers (the libraries of the models are linked for their code).
+# The platforms implement the interfaces and show the two control models: of the program they
+# know only the models, the bar's painter with the canvas it paints on, what the pointer and
+# screen readers are told of the bar (the libraries of these are linked for their code).
+set(TICKER_VIEW_HEADERS window/bar_model.h window/bar_canvas.h window/bar_painter.h
+    window/bar_pointer.h window/bar_accessibility.h settings/settings_dialog_model.h)
 ticker_layer(ticker_qt FOLDER platform/qt USES ticker_platform
-  MAY_INCLUDE window/bar_model.h settings/settings_dialog_model.h)
+  MAY_INCLUDE ${TICKER_VIEW_HEADERS})
 ticker_layer(ticker_win32 FOLDER platform/win32 USES ticker_platform
-  MAY_INCLUDE window/bar_model.h settings/settings_dialog_model.h)
+  MAY_INCLUDE ${TICKER_VIEW_HEADERS})
 ticker_layer(ticker_app FOLDER app
   USES ticker_news ticker_window ticker_settings ticker_schedule ticker_platform)
 

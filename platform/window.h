@@ -9,13 +9,20 @@ namespace ticker {
 /// logical pixel whatever the display's resolution.
 inline constexpr std::int32_t kTwipsPerPixel = 15;
 
-/// Window state, numbered as a form's WindowState property.
+/// The bar window's state as the program reads and sets it. The numbers are names only:
+/// nothing stores them or hands them to a system.
 enum class WindowState : std::int16_t { Normal = 0, Minimised = 1, Maximised = 2 };
 
-/// Mouse pointer of the window's own surface, numbered as a form's MousePointer property.
+/// The pointer the program asks for over the window's own surface (where no element lies):
+/// the arrow, or the four-headed arrow while the bar may be dragged. The program never asks
+/// for `Custom` there (its hand shows over the elements that ask for it); a view shows the
+/// arrow for it. The numbers are names only.
 enum class MousePointer : std::int16_t { Default = 0, SizeAll = 15, Custom = 99 };
 
-/// Mouse buttons and shift keys as the bit masks of a form's mouse and key events.
+/// The buttons and shift keys that `BarEvents` reports, each a bit: a press's or a release's
+/// `button` is the one button that went down or up, a move's the buttons held, and `shift`
+/// the shift keys held, added up. The program tests the bits: the left button clicks an
+/// element, Shift+Ctrl+Alt with F1 forces breaking news.
 namespace mouse_button {
 inline constexpr std::int16_t Left = 1;
 inline constexpr std::int16_t Right = 2;
@@ -27,7 +34,9 @@ inline constexpr std::int16_t Ctrl = 2;
 inline constexpr std::int16_t Alt = 4;
 } // namespace shift_mask
 
-/// Key codes of the key events: Windows virtual-key codes (VK_F1 is 0x70).
+/// The keys the bar window reports to the program: only the one it reads, F1 (with
+/// Shift+Ctrl+Alt it forces breaking news, `BarControls::Form_KeyUp`). Numbered as the Windows
+/// virtual-key codes, which the Win32 view gets as they are.
 namespace key_code {
 inline constexpr std::int16_t F1 = 112;
 } // namespace key_code

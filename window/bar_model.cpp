@@ -52,6 +52,11 @@ Element label(const char* name, double l, double t, Colour back) {
 } // namespace
 
 std::string labelText(const std::string& caption) {
+    // Most captions have no ampersand; assistive technology asks for the text at every frame
+    // of the wipe.
+    if (caption.find('&') == std::string::npos) {
+        return caption;
+    }
     std::string out;
     out.reserve(caption.size());
     for (std::size_t i = 0; i < caption.size(); ++i) {

@@ -15,36 +15,20 @@ namespace ticker {
 
 namespace {
 
-constexpr std::array<BarPart, kBarPartCount> kParts = {
-    BarPart::Collapse, BarPart::Expand,   BarPart::Minimise,
-    BarPart::Close,    BarPart::Settings, BarPart::HomePage,
-    BarPart::Headline, BarPart::Banner,   BarPart::Description,
-};
-
 constexpr std::size_t index(BarPart part) {
     return static_cast<std::size_t>(part);
 }
 
-QAccessible::Role roleOf(BarPart part) {
-    switch (part) {
-    case BarPart::HomePage:
-    case BarPart::Headline:
-    case BarPart::Description:
+QAccessible::Role qtRole(BarPart part) {
+    switch (roleOf(part)) {
+    case PartRole::Link:
         return QAccessible::Link;
-    case BarPart::Banner:
+    case PartRole::Alert:
         return QAccessible::AlertMessage;
-    default:
-        return QAccessible::PushButton;
+    case PartRole::PushButton:
+        break;
     }
-}
-
-/// A tool-tip without the ellipsis that marks a command opening a window.
-std::string withoutEllipsis(std::string text) {
-    constexpr std::string_view kEllipsis = "...";
-    if (text.size() > kEllipsis.size() && text.ends_with(kEllipsis)) {
-        text.resize(text.size() - kEllipsis.size());
-    }
-    return text;
+    return QAccessible::PushButton;
 }
 
 /// One part of the bar for assistive technology: its role, its name from the model, its
@@ -74,11 +58,8 @@ class BarPartAccessible : public QAccessibleInterface, public QAccessibleActionI
         switch (t) {
         case QAccessible::Name:
             return qText(partName(*model, part_));
-        case QAccessible::Description: {
-            // A tool-tip that says more than the name ("Click for Full Story").
-            const std::string tip = withoutEllipsis((*model)[elementOf(part_)].toolTip);
-            return tip == partName(*model, part_) ? QString() : qText(tip);
-        }
+        case QAccessible::Description:
+            return qText(partDescription(*model, part_));
         default:
             return {};
         }
@@ -95,14 +76,14 @@ class BarPartAccessible : public QAccessibleInterface, public QAccessibleActionI
         return QRect(bar_->mapToGlobal(place.topLeft()), place.size());
     }
 
-    QAccessible::Role role() const override { return roleOf(part_); }
+    QAccessible::Role role() const override { return qtRole(part_); }
 
     QAccessible::State state() const override {
         QAccessible::State s;
         const BarModel* model = isValid() ? bar_->barModel() : nullptr;
         s.invisible = !model || !onShow(*model, part_) || !bar_->isVisible();
         s.offscreen = s.invisible;
-        s.linked = roleOf(part_) == QAccessible::Link;
+        s.linked = roleOf(part_) == PartRole::Link;
         return s;
     }
 
@@ -125,28 +106,6 @@ class BarPartAccessible : public QAccessibleInterface, public QAccessibleActionI
     BarPart part_;
 };
 
-/// The part that `id` shows now.
-BarPart partOf(const BarModel& model, ElementId id) {
-    switch (id) {
-    case ElementId::CollapseButton:
-        return BarPart::Collapse;
-    case ElementId::ExpandButton:
-        return BarPart::Expand;
-    case ElementId::MinimiseButton:
-        return BarPart::Minimise;
-    case ElementId::CloseButton:
-        return BarPart::Close;
-    case ElementId::Logo:
-        return BarPart::Settings;
-    case ElementId::NamePlate:
-        return BarPart::HomePage;
-    case ElementId::Headline:
-        return model[id].alert ? BarPart::Banner : BarPart::Headline;
-    default:
-        return BarPart::Description;
-    }
-}
-
 QAccessibleInterface* barFactory(const QString& className, QObject* object) {
     if (className != QLatin1String(QtBarWindow::staticMetaObject.className())) {
         return nullptr;
@@ -157,54 +116,9 @@ QAccessibleInterface* barFactory(const QString& className, QObject* object) {
 
 } // namespace
 
-ElementId elementOf(BarPart part) {
-    switch (part) {
-    case BarPart::Collapse:
-        return ElementId::CollapseButton;
-    case BarPart::Expand:
-        return ElementId::ExpandButton;
-    case BarPart::Minimise:
-        return ElementId::MinimiseButton;
-    case BarPart::Close:
-        return ElementId::CloseButton;
-    case BarPart::Settings:
-        return ElementId::Logo;
-    case BarPart::HomePage:
-        return ElementId::NamePlate;
-    case BarPart::Headline:
-    case BarPart::Banner:
-        return ElementId::Headline;
-    case BarPart::Description:
-        break;
-    }
-    return ElementId::Description;
-}
-
-bool onShow(const BarModel& model, BarPart part) {
-    const Element& e = model[elementOf(part)];
-    if (!e.visible) {
-        return false;
-    }
-    if (e.kind == ElementKind::Label && labelText(e.caption).empty()) {
-        return false;
-    }
-    if (part == BarPart::Headline) {
-        return !e.alert;
-    }
-    if (part == BarPart::Banner) {
-        return e.alert;
-    }
-    return true;
-}
-
-std::string partName(const BarModel& model, BarPart part) {
-    const Element& e = model[elementOf(part)];
-    return e.kind == ElementKind::Label ? labelText(e.caption) : withoutEllipsis(e.toolTip);
-}
-
 QtBarAccessible::QtBarAccessible(QtBarWindow& bar)
     : QAccessibleWidget(&bar, QAccessible::Window), bar_(bar) {
-    for (const BarPart p : kParts) {
+    for (const BarPart p : kBarParts) {
         parts_[index(p)] = QAccessible::registerAccessibleInterface(new BarPartAccessible(bar, p));
     }
 }
@@ -218,7 +132,7 @@ QtBarAccessible::~QtBarAccessible() {
 int QtBarAccessible::childCount() const {
     const BarModel* model = bar_.barModel();
     int count = 0;
-    for (const BarPart p : kParts) {
+    for (const BarPart p : kBarParts) {
         count += model && onShow(*model, p) ? 1 : 0;
     }
     return count;
@@ -229,7 +143,7 @@ QAccessibleInterface* QtBarAccessible::child(int index) const {
     if (!model || index < 0) {
         return nullptr;
     }
-    for (const BarPart p : kParts) {
+    for (const BarPart p : kBarParts) {
         if (onShow(*model, p) && index-- == 0) {
             return part(p);
         }
@@ -243,7 +157,7 @@ int QtBarAccessible::indexOfChild(const QAccessibleInterface* child) const {
         return -1;
     }
     int at = 0;
-    for (const BarPart p : kParts) {
+    for (const BarPart p : kBarParts) {
         if (!onShow(*model, p)) {
             continue;
         }
@@ -261,12 +175,8 @@ QAccessibleInterface* QtBarAccessible::childAt(int x, int y) const {
         return nullptr;
     }
     const QPointF local = bar_.mapFromGlobal(QPointF(x, y));
-    const auto hit = model->hitTest(local.x(), local.y());
-    if (!hit) {
-        return nullptr;
-    }
-    const BarPart p = partOf(*model, *hit);
-    return onShow(*model, p) ? part(p) : nullptr;
+    const auto p = partAt(*model, local.x(), local.y());
+    return p ? part(*p) : nullptr;
 }
 
 QAccessibleInterface* QtBarAccessible::part(BarPart p) const {
@@ -286,14 +196,9 @@ void BarAccessibilityEvents::update(QtBarWindow& bar) {
     if (!model) {
         return;
     }
-    std::array<Seen, kBarPartCount> now;
-    for (const BarPart p : kParts) {
-        now[index(p)] = Seen{onShow(*model, p), partName(*model, p)};
-    }
-    const bool looked = std::exchange(looked_, true);
-    const std::array<Seen, kBarPartCount> before = std::exchange(seen_, now);
-    // Nothing to tell before the first look, nor while no assistive technology listens.
-    if (!looked || !QAccessible::isActive()) {
+    const std::vector<PartChange> changes = watch_.look(*model);
+    // Nothing to tell while no assistive technology listens.
+    if (changes.empty() || !QAccessible::isActive()) {
         return;
     }
     auto* accessible = dynamic_cast<QtBarAccessible*>(QAccessible::queryAccessibleInterface(&bar));
@@ -304,25 +209,27 @@ void BarAccessibilityEvents::update(QtBarWindow& bar) {
         QAccessibleEvent event(part, type);
         QAccessible::updateAccessibility(&event);
     };
-    for (const BarPart p : kParts) {
-        const Seen& was = before[index(p)];
-        const Seen& is = now[index(p)];
-        QAccessibleInterface* part = accessible->part(p);
+    for (const PartChange& change : changes) {
+        QAccessibleInterface* part = accessible->part(change.part);
         // A part joins or leaves the bar's children as it comes on show or goes: on Linux
         // Qt tells the accessibility bus of the one as a child added to the bar and of the
         // other as a child removed. (Its signals for QAccessible::ObjectReorder are
         // malformed in Qt 6.4.)
-        if (is.onShow && !was.onShow) {
+        switch (change.kind) {
+        case PartChange::Kind::CameOnShow:
             send(part, QAccessible::ObjectCreated);
             send(part, QAccessible::ObjectShow);
-            if (p == BarPart::Banner) {
+            if (change.alert) {
                 send(part, QAccessible::Alert);
             }
-        } else if (!is.onShow && was.onShow) {
+            break;
+        case PartChange::Kind::LeftShow:
             send(part, QAccessible::ObjectHide);
             send(part, QAccessible::ObjectDestroyed);
-        } else if (is.onShow && is.name != was.name) {
+            break;
+        case PartChange::Kind::Renamed:
             send(part, QAccessible::NameChanged);
+            break;
         }
     }
 }

@@ -1,52 +1,24 @@
 #pragma once
 
 #include "platform/handler_gate.h"
+#include "window/bar_accessibility.h"
 #include "window/bar_model.h"
 
 #include <QAccessibleWidget>
 
 #include <array>
-#include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <string>
 
 namespace ticker {
 
 class QtBarWindow;
 
-/// What assistive technology sees of the bar, in reading order: the four window buttons,
-/// the settings logo, the name plate, the headline (or, in its place, the breaking-news
-/// banner) and the description.
-enum class BarPart : std::uint8_t {
-    Collapse,    ///< push button
-    Expand,      ///< push button
-    Minimise,    ///< push button
-    Close,       ///< push button
-    Settings,    ///< the logo: a push button that opens the settings dialog
-    HomePage,    ///< the name plate: a link to the maker's home page
-    Headline,    ///< a link to the story on show, named by the headline
-    Banner,      ///< the breaking-news banner in the headline's place: an alert
-    Description, ///< a link to the story on show, named by the description
-};
-inline constexpr std::size_t kBarPartCount = 9;
-
-/// The element of the bar that shows `part`.
-ElementId elementOf(BarPart part);
-
-/// Whether `part` is on show in `model`: its element is visible, a label has text, and the
-/// headline shows a story's title (`Headline`) or the banner (`Banner`).
-bool onShow(const BarModel& model, BarPart part);
-
-/// The name assistive technology reads for `part`: a label's text as shown, a picture's
-/// tool-tip without the ellipsis of a command that opens a window ("Settings...").
-std::string partName(const BarModel& model, BarPart part);
-
 /// The bar window's accessible interface: a top-level window named after the program, its
-/// description the headline and the description on show, with a child for each part on
-/// show. The children live as long as this interface; Qt's accessibility cache owns both.
+/// description the headline and the description on show (`storyText`), with a child for each
+/// part on show (window/bar_accessibility.h), in its role and under its name. The children live as
+/// long as this interface; Qt's accessibility cache owns both.
 class QtBarAccessible : public QAccessibleWidget {
   public:
     explicit QtBarAccessible(QtBarWindow& bar);
@@ -69,9 +41,9 @@ class QtBarAccessible : public QAccessibleWidget {
 /// Gives every `QtBarWindow` a `QtBarAccessible`; installs Qt's factory once per process.
 void installBarAccessibility();
 
-/// Tells assistive technology what changed on the bar: a part that comes on show
-/// (QAccessible::ObjectCreated for the bar's new child, ObjectShow; the banner also Alert), one
-/// that leaves (ObjectHide, ObjectDestroyed for the child gone), and a new name of a part on
+/// Tells assistive technology what changed on the bar (`PartWatch`): a part that comes on
+/// show (QAccessible::ObjectCreated for the bar's new child, ObjectShow; the banner also Alert),
+/// one that leaves (ObjectHide, ObjectDestroyed for the child gone), and a new name of a part on
 /// show (NameChanged). The parts' interfaces themselves stay; they come back when their
 /// elements do.
 class BarAccessibilityEvents {
@@ -82,12 +54,7 @@ class BarAccessibilityEvents {
     void update(QtBarWindow& bar);
 
   private:
-    struct Seen {
-        bool onShow = false;
-        std::string name;
-    };
-    bool looked_ = false;
-    std::array<Seen, kBarPartCount> seen_{};
+    PartWatch watch_;
 };
 
 /// Presses of the bar's elements asked for by assistive technology. Each is given as a click

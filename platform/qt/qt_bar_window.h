@@ -2,41 +2,36 @@
 
 #include "platform/handler_gate.h"
 #include "platform/qt/qt_bar_accessible.h"
+#include "platform/qt/qt_bar_canvas.h"
 #include "platform/qt/qt_window_handle.h"
 #include "platform/window.h"
 #include "window/bar_model.h"
+#include "window/bar_painter.h"
 
 #include <QCursor>
-#include <QFont>
-#include <QHash>
 #include <QImage>
-#include <QPixmap>
 #include <QPointF>
-#include <QStaticText>
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
 class QEventLoop;
-class QPainter;
 
 namespace ticker {
 
-/// The Windows virtual-key code of a Qt key (VK_F1 = 112, "A" = 65, VK_RETURN = 13 ...);
-/// 0 for a key that has none. Keys of the numeric keypad have their own numbers.
-std::int16_t virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
-
-/// The shift mask of a form's key and mouse events for Qt's modifiers: Shift 1, Ctrl 2, Alt 4.
+/// The shift mask that `BarEvents` reports with a key or a mouse event (`shift_mask`) for
+/// Qt's modifiers: Shift 1, Ctrl 2, Alt 4, added up; other modifiers add nothing.
 std::int16_t shiftState(Qt::KeyboardModifiers modifiers);
 
-/// The button mask of a form's mouse events for Qt's buttons: left 1, right 2, middle 4,
-/// added up for several.
+/// The button mask that `BarEvents` reports with a mouse event (`mouse_button`) for Qt's
+/// buttons: left 1, right 2, middle 4, added up for several.
 std::int16_t mouseButtons(Qt::MouseButtons buttons);
 
-/// The ticker bar on screen: a frameless top-level widget that paints the bar's
-/// control model and reports mouse, key and close events to the program.
+/// The ticker bar on screen: a frameless top-level widget that paints the bar's control
+/// model through the bar's painter (window/bar_painter.h) on a `QPainter`, and reports mouse,
+/// key and close events to the program. Of the keys it reports the one the program reads:
+/// F1 (`key_code::F1`) on its release, with the shift mask.
 ///
 /// `BarWindow` geometry is in twips (15 per logical pixel); `QWidget`'s own
 /// geometry functions, reached through `QWidget::`, stay in pixels.
@@ -88,8 +83,6 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     QString toolTipAt(QPointF position) const;
     /// The pointer shown at `position` (pixels).
     QCursor cursorAt(QPointF position) const;
-    /// The headline and the description on show, for assistive technology.
-    QString accessibleText() const;
     /// The model the window paints; null before `attach`.
     const BarModel* barModel() const { return model_; }
     /// A press of `id` by assistive technology: a left click at the element's centre,
@@ -112,8 +105,6 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    /// The picture `name` drawn for a device of `devicePixelRatio`, loaded once.
-    const QPixmap& picture(const char* name, qreal devicePixelRatio);
     /// The hand pointer drawn for the window's screen, made again when the screen's density
     /// changes.
     const QCursor& hand() const;
@@ -124,50 +115,31 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     /// Clicks `id` at its centre, when it is on show there.
     void clickElement(ElementId id);
 
-    /// Asks for a repaint of what changed since the last request: the old and new
-    /// places of every element that differs from `shown_` (all when nothing was shown).
+    /// Asks for a repaint of what changed since the last request (`BarRepaints`).
     void updateChanged();
-    /// Paints the background and the elements in drawing order where they meet `region`;
-    /// the wipe's two covers only when `covers`.
-    void paintElements(QPainter& painter, const QRegion& region, bool covers);
     /// The bar as painted without the wipe's two covers, made again when anything else
     /// changed, for a paint of the window on `target` (the window's paint device and the
     /// image the paint lands in); nothing when the covers cannot simply be filled in over it
-    /// (something drawn above a cover overlaps it, or the target is no 32-bit image).
+    /// (something drawn above a cover overlaps it, `coversLieOnTop`, or the target is no
+    /// 32-bit image).
     const QImage* underlay(const QPaintDevice& window, const QPaintDevice& target);
 
     const BarModel* model_ = nullptr;
     BarEvents* events_ = nullptr;
     std::uint64_t paintedRevision_ = 0;
-    /// The model revision the last repaint request was made for. A paint while a handler
-    /// is still changing the model (one that waits for a download) does not stand for it.
-    std::uint64_t requestedRevision_ = 0;
-    /// The model as the last repaint request left it on screen; nothing before the first.
-    std::optional<std::array<Element, kElementCount>> shown_;
-    /// A label's text laid out once for as long as its text and font stay: the wipe
-    /// repaints the labels forty times a second.
-    struct LaidOutText {
-        std::string caption;
-        FontSpec spec;
-        qreal dpi = 0;
-        QFont font;
-        QStaticText text;
-    };
-    std::array<LaidOutText, kElementCount> laidOut_;
+    BarRepaints repaints_;
+    /// The pictures and the labels' laid-out texts, kept from one paint to the next.
+    QtBarPaintCache paintCache_;
     /// The bar without the covers, and the model as it was painted there. A wipe's frame
     /// copies the strips the covers uncover from it instead of drawing text again.
     struct Underlay {
         QImage image;
-        std::array<Element, kElementCount> elements;
-        Colour background = 0;
+        std::optional<BarSnapshot> painted;
     };
     Underlay underlay_;
-    Colour shownBackground_ = 0;
     MousePointer surfacePointer_ = MousePointer::Default;
     mutable QCursor hand_;
     mutable int handScale_ = 0;
-    /// The pictures by name and scale ("logo@2").
-    QHash<QString, QPixmap> pictures_;
     std::optional<QPointF> mouse_;
     Qt::MouseButtons buttonsHeld_ = Qt::NoButton;
     QPointF pressGlobal_;

@@ -1,10 +1,14 @@
 #include "platform/win32/win32_bar_window.h"
 
 #include "platform/product.h"
+#include "platform/win32/win32_bar_canvas.h"
 #include "platform/win32/win32_message_window.h"
 #include "platform/win32/win32_pictures.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_view_support.h"
+#include "window/bar_accessibility.h"
+#include "window/bar_painter.h"
+#include "window/bar_pointer.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -12,8 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <utility>
 
 namespace ticker {
 
@@ -22,18 +24,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"VornicTickerBar";
 /// The tool-tip control's one tool: the element under the mouse.
 constexpr UINT_PTR kToolId = 1;
-
-/// Whether two states of an element look different on screen.
-bool looksDifferent(const Element& a, const Element& b) {
-    return a.left != b.left || a.top != b.top || a.width != b.width || a.height != b.height ||
-           a.visible != b.visible || a.fill != b.fill || a.back != b.back || a.fore != b.fore ||
-           a.caption != b.caption || !(a.font == b.font) || std::strcmp(a.picture, b.picture) != 0;
-}
-
-void fillRect(HDC dc, const RECT& r, Colour colour) {
-    ::SetDCBrushColor(dc, colourRef(colour));
-    ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
-}
 
 } // namespace
 
@@ -118,7 +108,7 @@ void Win32BarWindow::attach(const BarModel& model, BarEvents& events) {
     model_ = &model;
     events_ = &events;
     paintedRevision_ = 0;
-    shown_.reset();
+    repaints_.reset();
     invalidateChanged();
     refreshAccessible();
     refreshToolTip();
@@ -271,34 +261,14 @@ void Win32BarWindow::invalidateChanged() {
     if (!model_) {
         return;
     }
-    const BarModel& model = *model_;
-    if (!shown_ || shownBackground_ != model.background()) {
-        std::array<Element, kElementCount> state;
-        for (std::size_t i = 0; i < kElementCount; ++i) {
-            state[i] = model[static_cast<ElementId>(i)];
-        }
-        shown_ = std::move(state);
-        shownBackground_ = model.background();
+    const Repaint repaint = repaints_.request(*model_);
+    if (repaint.everything) {
         ::InvalidateRect(hwnd_, nullptr, FALSE);
         return;
     }
-    // The wipe moves two covers 40 times a second: repaint only where they were and are.
-    for (std::size_t i = 0; i < kElementCount; ++i) {
-        const Element& now = model[static_cast<ElementId>(i)];
-        Element& was = (*shown_)[i];
-        if (!looksDifferent(now, was)) {
-            continue;
-        }
-        // Room to spare for a label's glyphs that reach past their advance.
-        const int spare = now.kind == ElementKind::Label ? screenPixels(4, scale_) : 1;
-        for (const Element* e : {static_cast<const Element*>(&was), &now}) {
-            if (e->visible) {
-                RECT r = screenRect(*e);
-                ::InflateRect(&r, spare, spare);
-                ::InvalidateRect(hwnd_, &r, FALSE);
-            }
-        }
-        was = now;
+    for (const PixelBox& box : repaint.region) {
+        const RECT r = screenPixelsOf(box, scale_);
+        ::InvalidateRect(hwnd_, &r, FALSE);
     }
 }
 
@@ -314,7 +284,7 @@ void Win32BarWindow::paint() {
         HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
         HGDIOBJ oldBitmap = ::SelectObject(buffer, bitmap);
         ::SetViewportOrgEx(buffer, -dirty.left, -dirty.top, nullptr);
-        paintModel(buffer);
+        paintModel(buffer, dirty);
         ::SetViewportOrgEx(buffer, 0, 0, nullptr);
         ::BitBlt(screen, dirty.left, dirty.top, w, h, buffer, 0, 0, SRCCOPY);
         ::SelectObject(buffer, oldBitmap);
@@ -324,64 +294,17 @@ void Win32BarWindow::paint() {
     ::EndPaint(hwnd_, &ps);
 }
 
-void Win32BarWindow::paintModel(HDC dc) {
-    RECT client{};
-    ::GetClientRect(hwnd_, &client);
+void Win32BarWindow::paintModel(HDC dc, const RECT& dirty) {
+    Win32BarCanvas canvas(dc, scale_);
     if (!model_) {
-        fillRect(dc, client, kDescriptionColour);
+        RECT client{};
+        ::GetClientRect(hwnd_, &client);
+        canvas.fillRect(BarRect{0, 0, client.right / scale_, client.bottom / scale_},
+                        kDescriptionColour);
         return;
     }
-    const BarModel& model = *model_;
-    fillRect(dc, client, model.background());
-    HDC pictures = ::CreateCompatibleDC(dc);
-    const int scale = pictureScale(scale_);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-    for (const ElementId id : kDrawingOrder) {
-        const Element& e = model[id];
-        if (!e.visible) {
-            continue;
-        }
-        const RECT r = screenRect(e);
-        switch (e.kind) {
-        case ElementKind::Picture: {
-            HBITMAP bitmap = programPicture(e.picture, scale);
-            BITMAP info{};
-            if (!bitmap || !::GetObjectW(bitmap, sizeof info, &info)) {
-                break;
-            }
-            HGDIOBJ old = ::SelectObject(pictures, bitmap);
-            const int w = r.right - r.left;
-            const int h = r.bottom - r.top;
-            if (w == info.bmWidth && h == info.bmHeight) {
-                ::BitBlt(dc, r.left, r.top, w, h, pictures, 0, 0, SRCCOPY);
-            } else {
-                // A picture drawn for another density than the screen's is scaled: smoothly.
-                ::SetStretchBltMode(dc, HALFTONE);
-                ::SetBrushOrgEx(dc, 0, 0, nullptr);
-                ::StretchBlt(dc, r.left, r.top, w, h, pictures, 0, 0, info.bmWidth, info.bmHeight,
-                             SRCCOPY);
-            }
-            ::SelectObject(pictures, old);
-        } break;
-        case ElementKind::Shape:
-            fillRect(dc, r, e.fill);
-            break;
-        case ElementKind::Label: {
-            // The text is not clipped to the label: a glyph's ink may reach a little past
-            // its advance, and the window's edge ends a text that is too long.
-            fillRect(dc, r, e.back);
-            const std::wstring text = wideText(labelText(e.caption));
-            HGDIOBJ old = ::SelectObject(dc, viewFont(e.font, scale_));
-            ::SetTextColor(dc, colourRef(e.fore));
-            ::ExtTextOutW(dc, r.left, r.top, 0, nullptr, text.c_str(),
-                          static_cast<UINT>(text.size()), nullptr);
-            ::SelectObject(dc, old);
-        } break;
-        }
-    }
-    ::DeleteDC(pictures);
-    paintedRevision_ = model.revision();
+    paintBar(*model_, canvas, {logicalPixelsOf(dirty, scale_)});
+    paintedRevision_ = model_->revision();
 }
 
 std::optional<POINT> Win32BarWindow::mouseInWindow() const {
@@ -394,28 +317,21 @@ std::optional<POINT> Win32BarWindow::mouseInWindow() const {
 }
 
 std::string Win32BarWindow::toolTipAt(double x, double y) const {
-    if (!model_) {
-        return {};
-    }
-    const auto hit = model_->hitTest(x, y);
-    return hit ? (*model_)[*hit].toolTip : std::string();
+    return model_ ? ticker::toolTipAt(*model_, x, y) : std::string();
 }
 
 HCURSOR Win32BarWindow::cursorAt(double x, double y) const {
-    if (model_) {
-        if (const auto hit = model_->hitTest(x, y)) {
-            switch ((*model_)[*hit].pointer) {
-            case ElementPointer::Hand:
-                return handPointer(pictureScale(scale_));
-            case ElementPointer::Default:
-                return ::LoadCursorW(nullptr, IDC_ARROW);
-            case ElementPointer::Surface:
-                break;
-            }
-        }
+    const PointerShape shape =
+        model_ ? pointerAt(*model_, surfacePointer_, x, y) : surfacePointer(surfacePointer_);
+    switch (shape) {
+    case PointerShape::Hand:
+        return handPointer(pictureScale(scale_));
+    case PointerShape::SizeAll:
+        return ::LoadCursorW(nullptr, IDC_SIZEALL);
+    case PointerShape::Arrow:
+        break;
     }
-    return ::LoadCursorW(nullptr,
-                         surfacePointer_ == MousePointer::SizeAll ? IDC_SIZEALL : IDC_ARROW);
+    return ::LoadCursorW(nullptr, IDC_ARROW);
 }
 
 void Win32BarWindow::refreshCursor() {
@@ -433,10 +349,7 @@ void Win32BarWindow::refreshToolTip() {
     }
     std::optional<ElementId> hit;
     if (const auto p = mouseInWindow()) {
-        hit = model_->hitTest(p->x / scale_, p->y / scale_);
-    }
-    if (hit && (*model_)[*hit].toolTip.empty()) {
-        hit.reset();
+        hit = toolTipElementAt(*model_, p->x / scale_, p->y / scale_);
     }
     const std::wstring text = hit ? wideText((*model_)[*hit].toolTip) : std::wstring();
     TOOLINFOW tool{};
@@ -464,34 +377,22 @@ void Win32BarWindow::refreshToolTip() {
     ::SendMessageW(toolTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-std::string Win32BarWindow::accessibleText() const {
-    if (!model_) {
-        return {};
-    }
-    std::string text;
-    for (const ElementId label : {ElementId::Headline, ElementId::Description}) {
-        const std::string line = labelText((*model_)[label].caption);
-        if (!line.empty()) {
-            text += text.empty() ? line : "\n" + line;
-        }
-    }
-    return text;
-}
-
 void Win32BarWindow::refreshAccessible() {
-    const std::string text = accessibleText();
+    if (!model_) {
+        return;
+    }
+    const std::string text = storyText(*model_);
     if (text != accessibleText_) {
         accessibleText_ = text;
         annotateForScreenReaders(hwnd_, AccessibleProperty::Value, wideText(text));
         ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
     }
     // The breaking-news banner is announced as it appears.
-    const bool alert =
-        model_ && (*model_)[ElementId::Headline].alert && (*model_)[ElementId::Headline].visible;
-    if (alert && !alertShown_) {
-        ::NotifyWinEvent(EVENT_SYSTEM_ALERT, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+    for (const PartChange& change : parts_.look(*model_)) {
+        if (change.alert) {
+            ::NotifyWinEvent(EVENT_SYSTEM_ALERT, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+        }
     }
-    alertShown_ = alert;
 }
 
 void Win32BarWindow::mouseButton(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -685,9 +586,9 @@ LRESULT Win32BarWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_KEYUP:
     case WM_SYSKEYUP:
         // With Alt held the system reports keys as "system" keys: the hidden key's release
-        // (Shift+Ctrl+Alt+F1) comes as WM_SYSKEYUP.
-        if (events_ && wParam > 0 && wParam < 0xFF) {
-            events_->keyUp(static_cast<std::int16_t>(wParam), shiftState());
+        // (Shift+Ctrl+Alt+F1) comes as WM_SYSKEYUP. The program reads that one key only.
+        if (events_ && wParam == VK_F1) {
+            events_->keyUp(key_code::F1, shiftState());
         }
         return 0;
     case WM_SYSCOMMAND:

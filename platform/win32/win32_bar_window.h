@@ -4,26 +4,29 @@
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_window_handle.h"
 #include "platform/window.h"
+#include "window/bar_accessibility.h"
 #include "window/bar_model.h"
+#include "window/bar_painter.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace ticker {
 
-/// The shift mask of a form's key and mouse events for the keyboard as it is now: Shift 1,
-/// Ctrl 2, Alt 4.
+/// The shift mask that `BarEvents` reports with a key or a mouse event (`shift_mask`) for the
+/// keyboard as it is now: Shift 1, Ctrl 2, Alt 4, added up.
 std::int16_t shiftState();
 
-/// The button mask of a form's mouse events for the MK_ flags of a mouse message: left 1,
-/// right 2, middle 4, added up for several.
+/// The button mask that `BarEvents` reports with a mouse event (`mouse_button`) for the MK_
+/// flags of a mouse message: left 1, right 2, middle 4, added up for several.
 std::int16_t mouseButtons(WPARAM keys);
 
 /// The ticker bar on screen: a frameless pop-up window with a taskbar button (so that a
-/// minimised bar can be restored), painted with double-buffered GDI from the bar's control
-/// model, reporting mouse, key and close events to the program.
+/// minimised bar can be restored), painting the bar's control model through the bar's painter
+/// (window/bar_painter.h) on double-buffered GDI, reporting mouse, key and close events to
+/// the program. Of the keys it reports the one the program reads: F1 (`key_code::F1`) on its
+/// release, with the shift mask.
 ///
 /// `BarWindow` geometry is in twips, 15 to the logical pixel; the window turns logical pixels
 /// into the screen's by the display's scale (`displayScale`), and so paints the model at the
@@ -75,8 +78,6 @@ class Win32BarWindow final : public BarWindow, public Win32WindowHandle, private
     std::string toolTipAt(double x, double y) const;
     /// The pointer shown at (x, y), logical pixels.
     HCURSOR cursorAt(double x, double y) const;
-    /// The headline and the description on show, a line each, for assistive technology.
-    std::string accessibleText() const;
     /// The model revision the window last painted.
     std::uint64_t paintedRevision() const { return paintedRevision_; }
 
@@ -85,9 +86,9 @@ class Win32BarWindow final : public BarWindow, public Win32WindowHandle, private
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void paint();
-    void paintModel(HDC dc);
-    /// Asks for a repaint of what changed since the last request: the old and new places of
-    /// every element that differs from `shown_` (all when nothing was shown).
+    /// Paints the bar where it meets `dirty` (the screen's pixels of the client area).
+    void paintModel(HDC dc, const RECT& dirty);
+    /// Asks for a repaint of what changed since the last request (`BarRepaints`).
     void invalidateChanged();
     void mouseButton(UINT message, WPARAM wParam, LPARAM lParam);
     void refreshCursor();
@@ -106,14 +107,15 @@ class Win32BarWindow final : public BarWindow, public Win32WindowHandle, private
     const BarModel* model_ = nullptr;
     BarEvents* events_ = nullptr;
     std::uint64_t paintedRevision_ = 0;
-    std::optional<std::array<Element, kElementCount>> shown_;
-    Colour shownBackground_ = 0;
+    BarRepaints repaints_;
     MousePointer surfacePointer_ = MousePointer::Default;
     /// The element whose tool-tip the tool-tip control shows, and its text.
     std::optional<ElementId> tipElement_;
     std::wstring tipText_;
+    /// The headline and the description as screen readers were last told them.
     std::string accessibleText_;
-    bool alertShown_ = false;
+    /// The parts as screen readers last saw them: the banner is announced as it appears.
+    PartWatch parts_;
     bool tracking_ = false;
     /// Buttons held (MK_ flags) as the last mouse message said.
     WPARAM buttonsHeld_ = 0;

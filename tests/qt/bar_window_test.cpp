@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -131,114 +130,6 @@ TEST_F(QtBarWindowTest, CaptionIsTheLocalesBytes) {
     EXPECT_EQ(bar.caption(), "Vornic News: Top Story: Caf\xc3\xa9 & more");
 }
 
-TEST_F(QtBarWindowTest, PaintsTheModelBackToFront) {
-    using enum ElementId;
-    const Colour background = rgb(20, 56, 104);
-    const Colour band = rgb(200, 0, 0);
-    const Colour cover = rgb(0, 200, 0);
-    const Colour labelBack = rgb(0, 0, 200);
-    model.setBackground(background);
-    model.setWidth(HeadlineBand, 300); // x 65 to 365
-    model.setFill(HeadlineBand, band);
-    model.setFill(HeadlineCover, cover); // x 65 to 181, drawn last
-    model.setCaption(Headline, "HEADLINE");
-    model.setFont(Headline, FontSpec{"D4 Urodovov", 18, false});
-    model.setLeft(Headline, 150);
-    model.setTop(Headline, 5);
-    model.setBack(Headline, labelBack);
-    model.setFore(Headline, kWhite);
-    const Element& label = model[Headline];
-    ASSERT_GT(label.width, 60);
-
-    const QImage image = painted();
-    ASSERT_EQ(image.size(), QSize(400, 67));
-    EXPECT_EQ(at(image, 390, 60), QColor(20, 56, 104)) << "the window's background";
-    EXPECT_EQ(at(image, 100, 20), QColor(0, 200, 0)) << "the cover lies over the label";
-    EXPECT_EQ(at(image, 160, 10), QColor(0, 200, 0));
-    const int labelRight = static_cast<int>(150 + label.width);
-    EXPECT_EQ(at(image, labelRight + 3, 20), QColor(200, 0, 0)) << "the band beside the label";
-    EXPECT_EQ(at(image, 185, 6), QColor(0, 0, 200)) << "the label's own background";
-
-    int white = 0;
-    for (int y = 5; y < 5 + static_cast<int>(label.height); ++y) {
-        for (int x = 182; x < labelRight; ++x) {
-            const QColor c = at(image, x, y);
-            white += c.red() > 200 && c.green() > 200 && c.blue() > 200;
-        }
-    }
-    EXPECT_GT(white, 30) << "the text in the label's fore colour";
-
-    const QImage logo(QStringLiteral(":/pictures/logo"));
-    ASSERT_FALSE(logo.isNull());
-    EXPECT_EQ(at(image, 50, 20), QColor(logo.pixel(50, 20))) << "the logo at its place";
-    const QImage plate(QStringLiteral(":/pictures/nameplate"));
-    EXPECT_EQ(at(image, 30, 55), QColor(plate.pixel(30, 10)));
-}
-
-TEST_F(QtBarWindowTest, AfterAnyChangeTheBarPaintsAsANewWindowWouldPaintIt) {
-    // The window keeps the bar without the wipe's covers to copy from; whatever changes,
-    // it paints what a window that never saw the bar before paints.
-    using enum ElementId;
-    struct Case {
-        const char* name;
-        std::function<void(BarModel&)> change;
-    };
-    const Case cases[] = {
-        {"the headline's text", [](BarModel& m) { m.setCaption(Headline, "NEW HEADLINE"); }},
-        {"the description's font",
-         [](BarModel& m) {
-             m.setFont(Description, FontSpec{"Arial", 12, true});
-         }},
-        {"the headline's colours",
-         [](BarModel& m) {
-             m.setFore(Headline, rgb(200, 0, 0));
-             m.setBack(Headline, kWhite);
-         }},
-        {"the band's colour", [](BarModel& m) { m.setFill(HeadlineBand, kWhite); }},
-        {"the window's background", [](BarModel& m) { m.setBackground(rgb(0, 90, 0)); }},
-        {"collapse traded for expand",
-         [](BarModel& m) {
-             m.setVisible(CollapseButton, false);
-             m.setVisible(ExpandButton, true);
-         }},
-        {"the description moved", [](BarModel& m) { m.setLeft(Description, 150.5); }},
-        {"a cover moved", [](BarModel& m) { m.setTop(HeadlineCover, 20); }},
-        {"a cover hidden", [](BarModel& m) { m.setVisible(DescriptionCover, false); }},
-        {"the headline over the description's cover",
-         [](BarModel& m) {
-             m.setVisible(DescriptionCover, true);
-             m.setTop(Headline, 30);
-             m.setLeft(DescriptionCover, 100);
-             m.setWidth(DescriptionCover, 250);
-         }},
-    };
-    model.setWidth(HeadlineBand, 335);
-    model.setCaption(Headline, "HEADLINE");
-    model.setFont(Headline, FontSpec{"D4 Urodovov", 18, false});
-    model.setLeft(Headline, 80);
-    model.setCaption(Description, "The description of the story");
-    model.setFont(Description, FontSpec{"Arial", 10, true});
-    model.setLeft(Description, 90);
-    model.setTop(Description, 50);
-    for (const Case& c : cases) {
-        painted(); // the window has painted the bar before the change
-        c.change(model);
-        bar.modelChanged();
-        QtBarWindow fresh;
-        fresh.attach(model, events);
-        fresh.QWidget::resize(bar.QWidget::size());
-        EXPECT_EQ(painted(), fresh.grab().toImage()) << c.name;
-    }
-    // Over the cover, the label is on top: its background below the capitals.
-    const Element& label = model[Headline];
-    const int x = static_cast<int>(label.left + label.width) - 2;
-    const int y = static_cast<int>(label.top + label.height) - 1;
-    ASSERT_GE(y, model[DescriptionCover].top);
-    ASSERT_GE(x, model[HeadlineCover].left + model[HeadlineCover].width); // beside the other cover
-    EXPECT_EQ(at(painted(), x, y), QColor(255, 255, 255))
-        << "the headline's background over the description's cover";
-}
-
 TEST_F(QtBarWindowTest, TheBarCopiedFromWhatItKeepsIsTheBarDrawnElementByElement) {
     // On a 32-bit image the window fills the covers in over its copy of the rest of the
     // bar; on any other it draws every element. Both must give the same pixels.
@@ -265,17 +156,6 @@ TEST_F(QtBarWindowTest, TheBarCopiedFromWhatItKeepsIsTheBarDrawnElementByElement
     bar.render(&drawn);
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
               drawn.convertToFormat(QImage::Format_RGB32));
-}
-
-TEST_F(QtBarWindowTest, HiddenElementsAreNotPainted) {
-    using enum ElementId;
-    model.setBackground(rgb(1, 2, 3));
-    for (const ElementId id : {Logo, CollapseButton, ExpandButton}) {
-        model.setVisible(id, false);
-    }
-    const QImage image = painted();
-    EXPECT_EQ(at(image, 5, 5), QColor(1, 2, 3));
-    EXPECT_EQ(at(image, 50, 20), QColor(1, 2, 3));
 }
 
 TEST_F(QtBarWindowTest, ALabelsLastGlyphIsNotCutAtItsAdvance) {
@@ -311,87 +191,6 @@ TEST_F(QtBarWindowTest, ALabelsLastGlyphIsNotCutAtItsAdvance) {
     EXPECT_GT(ink, 0) << "the ink of '" << overhanging.toLatin1() << "' past the label's edge";
 }
 
-TEST_F(QtBarWindowTest, RepaintsByItselfWhenTheModelChanged) {
-    bar.show();
-    ASSERT_TRUE(waitUntil([&] { return bar.paintedRevision() == model.revision(); }));
-    model.setFill(ElementId::HeadlineCover, rgb(9, 9, 9));
-    ASSERT_NE(bar.paintedRevision(), model.revision());
-    bar.modelChanged();
-    EXPECT_TRUE(waitUntil([&] { return bar.paintedRevision() == model.revision(); }));
-}
-
-/// The areas of the bar's paints.
-class PaintedAreas : public QObject {
-  public:
-    explicit PaintedAreas(QWidget& widget) { widget.installEventFilter(this); }
-    QRegion painted;
-
-  protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-};
-
-TEST_F(QtBarWindowTest, APaintWhileAHandlerRunsDoesNotStandForTheRepaintItsEndAsksFor) {
-    bar.show();
-    ASSERT_TRUE(waitUntil([&] { return bar.paintedRevision() == model.revision(); }));
-    const PaintedAreas areas(bar);
-    // A handler changes an element, then waits for a download, meanwhile the window system
-    // has one corner of the bar painted again: that paint sees the new model.
-    model.setFill(ElementId::HeadlineCover, rgb(9, 9, 9));
-    bar.repaint(0, 0, 1, 1);
-    ASSERT_EQ(bar.paintedRevision(), model.revision());
-    ASSERT_EQ(areas.painted, QRegion(0, 0, 1, 1));
-
-    // The handler ends: the element's whole place is painted.
-    bar.modelChanged();
-    const Element& band = model[ElementId::HeadlineCover];
-    const QRect place = QRectF(band.left, band.top, band.width, band.height).toAlignedRect();
-    EXPECT_TRUE(waitUntil([&] { return areas.painted.contains(place); }));
-}
-
-TEST_F(QtBarWindowTest, ToolTipAndPointerFollowTheElementUnderTheMouse) {
-    using enum ElementId;
-    model.setCaption(Headline, "HEADLINE");
-    model.setToolTip(Headline, "Click for Full Story");
-    model.setPointer(Headline, ElementPointer::Hand);
-    model.setLeft(Headline, 200);
-    model.setCaption(Description, "Description");
-    model.setLeft(Description, 200);
-    model.setTop(Description, 48);
-    bar.setMousePointer(MousePointer::SizeAll);
-
-    struct Case {
-        QPointF at;
-        const char* toolTip;
-        Qt::CursorShape pointer;
-    };
-    const Case cases[] = {
-        {{5, 5}, "Collapse", Qt::BitmapCursor},
-        {{20, 5}, "Minimise", Qt::BitmapCursor},
-        {{35, 5}, "Close", Qt::BitmapCursor},
-        {{50, 20}, "Settings...", Qt::BitmapCursor},
-        {{30, 55}, "Visit the Vornic Website...", Qt::BitmapCursor},
-        {{205, 10}, "Click for Full Story", Qt::BitmapCursor},
-        {{205, 52}, "", Qt::ArrowCursor},   // a label with the default pointer
-        {{100, 20}, "", Qt::SizeAllCursor}, // a filled rectangle: the surface
-        {{390, 30}, "", Qt::SizeAllCursor}, // the bare surface
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(bar.toolTipAt(c.at).toStdString(), c.toolTip) << c.at.x() << "," << c.at.y();
-        const QCursor cursor = bar.cursorAt(c.at);
-        EXPECT_EQ(cursor.shape(), c.pointer) << c.at.x() << "," << c.at.y();
-        if (c.pointer == Qt::BitmapCursor) {
-            EXPECT_EQ(cursor.hotSpot(), QPoint(5, 0));
-        }
-    }
-    bar.setMousePointer(MousePointer::Default);
-    EXPECT_EQ(bar.cursorAt({390, 30}).shape(), Qt::ArrowCursor);
-}
-
 TEST_F(QtBarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) {
     bar.show();
     send(QEvent::MouseMove, {5, 5}, Qt::NoButton, Qt::NoButton);
@@ -410,7 +209,7 @@ TEST_F(QtBarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) {
     EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }));
 }
 
-TEST_F(QtBarWindowTest, MouseEventsReachTheProgramInPixelsWithTheFormsButtonAndShiftMasks) {
+TEST_F(QtBarWindowTest, MouseEventsReachTheProgramInPixelsWithTheButtonAndShiftMasks) {
     send(QEvent::MouseButtonPress, {12.5, 30}, Qt::RightButton, Qt::RightButton,
          Qt::ControlModifier);
     send(QEvent::MouseButtonRelease, {12.5, 30}, Qt::RightButton, Qt::NoButton,
@@ -422,59 +221,21 @@ TEST_F(QtBarWindowTest, MouseEventsReachTheProgramInPixelsWithTheFormsButtonAndS
                                                       "move 40 8 5 5", "down 1 2 4 0"}));
 }
 
-TEST(VirtualKeyCode, WindowsVirtualKeyCodesOfQtKeys) {
-    struct Case {
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        std::int16_t code;
-    };
-    const Case cases[] = {
-        {Qt::Key_F1, Qt::NoModifier, key_code::F1},
-        {Qt::Key_F12, Qt::NoModifier, 123},
-        {Qt::Key_A, Qt::NoModifier, 65},
-        {Qt::Key_Z, Qt::ShiftModifier, 90},
-        {Qt::Key_0, Qt::NoModifier, 48},
-        {Qt::Key_9, Qt::NoModifier, 57},
-        {Qt::Key_5, Qt::KeypadModifier, 101},
-        {Qt::Key_Plus, Qt::KeypadModifier, 107},
-        {Qt::Key_Return, Qt::NoModifier, 13},
-        {Qt::Key_Enter, Qt::KeypadModifier, 13},
-        {Qt::Key_Escape, Qt::NoModifier, 27},
-        {Qt::Key_Space, Qt::NoModifier, 32},
-        {Qt::Key_Backspace, Qt::NoModifier, 8},
-        {Qt::Key_Tab, Qt::NoModifier, 9},
-        {Qt::Key_Left, Qt::NoModifier, 37},
-        {Qt::Key_Down, Qt::NoModifier, 40},
-        {Qt::Key_Delete, Qt::NoModifier, 46},
-        {Qt::Key_Shift, Qt::ShiftModifier, 16},
-        {Qt::Key_Control, Qt::ControlModifier, 17},
-        {Qt::Key_Alt, Qt::AltModifier, 18},
-        {Qt::Key_Semicolon, Qt::NoModifier, 186},
-        {Qt::Key_Question, Qt::ShiftModifier, 191},
-        {Qt::Key_Exclam, Qt::ShiftModifier, 49},
-        {Qt::Key_unknown, Qt::NoModifier, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(virtualKeyCode(c.key, c.modifiers), c.code) << std::hex << c.key;
-    }
+TEST(ShiftState, TheShiftMaskOfQtsModifiers) {
     EXPECT_EQ(shiftState(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier), 7);
     EXPECT_EQ(shiftState(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier), 6);
     EXPECT_EQ(shiftState(Qt::KeypadModifier), 0);
 }
 
-TEST_F(QtBarWindowTest, AReleasedKeyReachesTheProgramOnceWithItsShiftState) {
+TEST_F(QtBarWindowTest, AHeldKeyReachesTheProgramOnceAtItsRelease) {
+    // A held key repeats its press and its release; the program hears the one release.
     const auto all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
     sendKey(QEvent::KeyPress, Qt::Key_F1, all);
-    sendKey(QEvent::KeyRelease, Qt::Key_F1, all, true); // auto-repeat
+    sendKey(QEvent::KeyRelease, Qt::Key_F1, all, true);
+    sendKey(QEvent::KeyPress, Qt::Key_F1, all, true);
     sendKey(QEvent::KeyRelease, Qt::Key_F1, all);
-    sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
     sendKey(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
-    using namespace shift_mask;
-    const auto key = [](int code, int shift) {
-        return "key " + std::to_string(code) + " " + std::to_string(shift);
-    };
-    EXPECT_EQ(events.calls,
-              (std::vector<std::string>{key(key_code::F1, Shift | Ctrl | Alt), key('A', Ctrl)}));
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"key 112 7"}));
 }
 
 TEST_F(QtBarWindowTest, TheSystemClosingTheWindowAsksTheProgramAndLeavesItOpen) {

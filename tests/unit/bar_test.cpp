@@ -3,6 +3,7 @@
 #include "tests/support/virtual_clock.h"
 #include "window/bar_controls.h"
 #include "window/bar_model.h"
+#include "window/bar_pointer.h"
 #include "window/bar_scheme.h"
 #include "window/headline_presenter.h"
 #include "window/reveal_wipe.h"
@@ -49,6 +50,46 @@ TEST(BarModel, HitTestFollowsTheDrawingOrder) {
     model.setVisible(CollapseButton, false);
     model.setVisible(ExpandButton, true);
     EXPECT_EQ(model.hitTest(5, 5), ExpandButton);
+}
+
+TEST(BarModel, PointerAndToolTipFollowTheElementThatTakesAPress) {
+    FakeTextMeasurer text;
+    BarModel model(text);
+    using enum ElementId;
+    model.setCaption(Headline, "HEADLINE");
+    model.setToolTip(Headline, "Click for Full Story");
+    model.setPointer(Headline, ElementPointer::Hand);
+    model.setLeft(Headline, 200);
+    model.setCaption(Description, "Description");
+    model.setLeft(Description, 200);
+    model.setTop(Description, 48);
+    struct Case {
+        double x, y;
+        std::optional<ElementId> tipped;
+        const char* toolTip;
+        PointerShape pointer; ///< with the surface's pointer the four-headed arrow
+    };
+    const Case cases[] = {
+        {5, 5, CollapseButton, "Collapse", PointerShape::Hand},
+        {35, 5, CloseButton, "Close", PointerShape::Hand},
+        {50, 20, Logo, "Settings...", PointerShape::Hand},
+        {30, 55, NamePlate, "Visit the Vornic Website...", PointerShape::Hand},
+        {205, 10, Headline, "Click for Full Story", PointerShape::Hand},
+        {205, 52, std::nullopt, "", PointerShape::Arrow},   // a label with the default pointer
+        {100, 20, std::nullopt, "", PointerShape::SizeAll}, // a filled rectangle: the surface
+        {390, 30, std::nullopt, "", PointerShape::SizeAll}, // the bare surface
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toolTipElementAt(model, c.x, c.y), c.tipped) << c.x << "," << c.y;
+        EXPECT_EQ(toolTipAt(model, c.x, c.y), c.toolTip) << c.x << "," << c.y;
+        EXPECT_EQ(pointerAt(model, MousePointer::SizeAll, c.x, c.y), c.pointer)
+            << c.x << "," << c.y;
+    }
+    EXPECT_EQ(pointerAt(model, MousePointer::Default, 390, 30), PointerShape::Arrow);
+    EXPECT_EQ(pointerAt(model, MousePointer::Custom, 390, 30), PointerShape::Arrow);
+    model.setPointer(Description, ElementPointer::Surface);
+    EXPECT_EQ(pointerAt(model, MousePointer::SizeAll, 205, 52), PointerShape::SizeAll)
+        << "a label that shows the surface's pointer";
 }
 
 TEST(BarModel, LabelsSizeThemselvesAndChangesAdvanceTheRevision) {

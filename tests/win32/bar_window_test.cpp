@@ -3,6 +3,7 @@
 #include "platform/handler_gate.h"
 #include "platform/win32/win32_pictures.h"
 #include "platform/win32/win32_text_measurer.h"
+#include "tests/win32/bar_window_factory.h"
 #include "tests/win32/win32_test_support.h"
 #include "window/bar_model.h"
 
@@ -11,9 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +20,9 @@
 namespace ticker {
 namespace {
 
+using test::BarPicture;
+using test::bitmapPicture;
+using test::firstDifference;
 using test::pumpUntil;
 using test::Yardstick;
 
@@ -108,94 +110,13 @@ class OrdinaryWindow {
     HWND hwnd = nullptr;
 };
 
-/// A bitmap's pixels, row by row from the top, each 0xAARRGGBB.
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> argb;
-
-    Colour at(int x, int y) const {
-        const std::uint32_t p = argb[static_cast<std::size_t>(y) * width + x];
-        return rgb(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                   static_cast<std::uint8_t>(p));
-    }
-};
-
-/// Where two pictures differ first, as text; empty when they are the same.
-std::string firstDifference(const Pixels& a, const Pixels& b) {
-    std::ostringstream out;
-    if (a.width != b.width || a.height != b.height) {
-        out << a.width << "x" << a.height << " against " << b.width << "x" << b.height;
-        return out.str();
-    }
-    for (std::size_t i = 0; i < a.argb.size(); ++i) {
-        if (a.argb[i] != b.argb[i]) {
-            out << std::hex << "at (" << std::dec << i % a.width << "," << i / a.width << ") "
-                << std::hex << a.argb[i] << " against " << b.argb[i];
-            return out.str();
-        }
-    }
-    return {};
-}
-
-Pixels pixelsOf(HBITMAP bitmap) {
-    BITMAP info{};
-    if (!bitmap || !::GetObjectW(bitmap, sizeof info, &info)) {
-        return {};
-    }
-    Pixels pixels{static_cast<int>(info.bmWidth), static_cast<int>(info.bmHeight), {}};
-    pixels.argb.resize(static_cast<std::size_t>(pixels.width) * pixels.height);
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = pixels.width;
-    format.bmiHeader.biHeight = -pixels.height; // top row first
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    HDC screen = ::GetDC(nullptr);
-    ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(pixels.height), pixels.argb.data(), &format,
-                DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, screen);
-    return pixels;
-}
-
-/// What the window shows on screen now: its client area copied from its device context.
-Pixels onScreen(HWND hwnd) {
-    RECT client{};
-    ::GetClientRect(hwnd, &client);
-    HDC window = ::GetDC(hwnd);
-    HDC copy = ::CreateCompatibleDC(window);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(window, client.right, client.bottom);
-    HGDIOBJ old = ::SelectObject(copy, bitmap);
-    ::BitBlt(copy, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
-    ::SelectObject(copy, old);
-    ::DeleteDC(copy);
-    ::ReleaseDC(hwnd, window);
-    Pixels pixels = pixelsOf(bitmap);
-    ::DeleteObject(bitmap);
-    // The screen has no alpha to speak of.
-    for (std::uint32_t& p : pixels.argb) {
-        p &= 0xFFFFFF;
-    }
-    return pixels;
-}
-
-/// The picture of one of the executable's bitmap resources.
-Pixels resourcePicture(const wchar_t* name) {
-    auto* bitmap = static_cast<HBITMAP>(
-        ::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    Pixels pixels = pixelsOf(bitmap);
-    ::DeleteObject(bitmap);
-    return pixels;
-}
-
 /// An icon's colour picture.
-Pixels iconPicture(HICON icon) {
+BarPicture iconPicture(HICON icon) {
     ICONINFO info{};
     if (!icon || !::GetIconInfo(icon, &info)) {
         return {};
     }
-    Pixels pixels = pixelsOf(info.hbmColor);
+    BarPicture pixels = bitmapPicture(info.hbmColor);
     ::DeleteObject(info.hbmColor);
     ::DeleteObject(info.hbmMask);
     return pixels;
@@ -241,17 +162,6 @@ class Win32BarWindowTest : public ::testing::Test {
         if (displayScale() != 1.0) {
             GTEST_SKIP() << "the screen is not at 96 dots per inch";
         }
-    }
-
-    bool paintedUpToDate() const {
-        ::UpdateWindow(bar.hwnd());
-        return bar.paintedRevision() == model.revision();
-    }
-
-    /// What the bar shows once it has painted the model as it is now.
-    Pixels painted() {
-        EXPECT_TRUE(pumpUntil([&] { return paintedUpToDate(); }));
-        return onScreen(bar.hwnd());
     }
 
     Win32TextMeasurer measurer;
@@ -366,7 +276,7 @@ TEST_F(Win32BarWindowTest, AHiddenFramelessPopUpWithTheProgramsTitleIconAndTaskb
         auto* programs = static_cast<HICON>(::LoadImageW(
             ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, i.size, i.size, 0));
         ASSERT_NE(programs, nullptr) << "the test executable has the program's icon";
-        const Pixels shown = iconPicture(icon);
+        const BarPicture shown = iconPicture(icon);
         EXPECT_EQ(shown.width, i.size);
         EXPECT_EQ(firstDifference(shown, iconPicture(programs)), "")
             << "the program's icon at " << i.size;
@@ -497,57 +407,6 @@ TEST_F(Win32BarWindowTest, TheSystemAskingTheWindowToCloseAsksTheProgramAndLeave
     EXPECT_TRUE(::IsWindowVisible(bar.hwnd()));
 }
 
-TEST_F(Win32BarWindowTest, ToolTipAndPointerFollowTheElementUnderTheMouse) {
-    using enum ElementId;
-    model.setCaption(Headline, "HEADLINE");
-    model.setToolTip(Headline, "Click for Full Story");
-    model.setPointer(Headline, ElementPointer::Hand);
-    model.setLeft(Headline, 200);
-    model.setCaption(Description, "Description");
-    model.setLeft(Description, 200);
-    model.setTop(Description, 48);
-    bar.modelChanged();
-    bar.setMousePointer(MousePointer::SizeAll);
-
-    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
-    const HCURSOR sizeAll = ::LoadCursorW(nullptr, IDC_SIZEALL);
-    struct Case {
-        double x;
-        double y;
-        const char* toolTip;
-        HCURSOR pointer; ///< null: the program's hand
-    };
-    const Case cases[] = {
-        {5, 5, "Collapse", nullptr},
-        {20, 5, "Minimise", nullptr},
-        {35, 5, "Close", nullptr},
-        {50, 20, "Settings...", nullptr},
-        {30, 55, "Visit the Vornic Website...", nullptr},
-        {205, 10, "Click for Full Story", nullptr},
-        {205, 52, "", arrow},   // a label with the default pointer
-        {100, 20, "", sizeAll}, // a filled rectangle: the surface
-        {390, 30, "", sizeAll}, // the bare surface
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(bar.toolTipAt(c.x, c.y), c.toolTip) << c.x << "," << c.y;
-        const HCURSOR cursor = bar.cursorAt(c.x, c.y);
-        if (c.pointer) {
-            EXPECT_EQ(cursor, c.pointer) << c.x << "," << c.y;
-            continue;
-        }
-        // The program's pointing hand, its hot spot on the fingertip.
-        ICONINFO hand{};
-        ASSERT_TRUE(::GetIconInfo(cursor, &hand)) << c.x << "," << c.y;
-        EXPECT_FALSE(hand.fIcon);
-        EXPECT_EQ(hand.xHotspot, 5u) << c.x << "," << c.y;
-        EXPECT_EQ(hand.yHotspot, 0u) << c.x << "," << c.y;
-        ::DeleteObject(hand.hbmColor);
-        ::DeleteObject(hand.hbmMask);
-    }
-    bar.setMousePointer(MousePointer::Default);
-    EXPECT_EQ(bar.cursorAt(390, 30), arrow);
-}
-
 TEST_F(Win32BarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) {
     using enum ElementId;
     model.setCaption(Headline, "HEADLINE");
@@ -627,131 +486,6 @@ TEST_F(Win32BarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) 
     EXPECT_EQ(::GetCursor(), sizeAll);
     bar.setMousePointer(MousePointer::Default);
     EXPECT_EQ(::GetCursor(), arrow);
-}
-
-TEST_F(Win32BarWindowTest, PaintsTheModelBackToFront) {
-    using enum ElementId;
-    const Colour background = rgb(20, 56, 104);
-    const Colour band = rgb(200, 0, 0);
-    const Colour cover = rgb(0, 200, 0);
-    const Colour labelBack = rgb(0, 0, 200);
-    model.setBackground(background);
-    model.setWidth(HeadlineBand, 300); // x 65 to 365
-    model.setFill(HeadlineBand, band);
-    model.setFill(HeadlineCover, cover); // x 65 to 181, drawn last
-    model.setCaption(Headline, "HEADLINE");
-    model.setFont(Headline, FontSpec{"D4 Urodovov", 18, false});
-    model.setLeft(Headline, 150);
-    model.setTop(Headline, 5);
-    model.setBack(Headline, labelBack);
-    model.setFore(Headline, kWhite);
-    const Element& label = model[Headline];
-    ASSERT_GT(label.width, 60);
-    bar.modelChanged();
-    bar.setTopMost(true);
-    bar.show();
-
-    const Pixels image = painted();
-    ASSERT_EQ(image.width, 400);
-    ASSERT_EQ(image.height, 67);
-    EXPECT_EQ(image.at(390, 60), background) << "the window's background";
-    EXPECT_EQ(image.at(100, 20), cover) << "the cover lies over the label";
-    EXPECT_EQ(image.at(160, 10), cover);
-    const int labelRight = static_cast<int>(150 + label.width);
-    EXPECT_EQ(image.at(labelRight + 3, 20), band) << "the band beside the label";
-    EXPECT_EQ(image.at(185, 6), labelBack) << "the label's own background";
-    bool text = false;
-    for (int y = 5; y < 5 + static_cast<int>(label.height) && !text; ++y) {
-        for (int x = 182; x < labelRight && !text; ++x) {
-            text = image.at(x, y) == kWhite;
-        }
-    }
-    EXPECT_TRUE(text) << "the text in the label's fore colour";
-
-    const Pixels logo = resourcePicture(L"LOGO");
-    ASSERT_EQ(logo.width, 67);
-    EXPECT_EQ(image.at(50, 20), logo.at(50, 20)) << "the logo at its place";
-    EXPECT_EQ(image.at(12, 40), logo.at(12, 40));
-    const Pixels plate = resourcePicture(L"NAMEPLATE");
-    ASSERT_EQ(plate.width, 65);
-    EXPECT_EQ(image.at(30, 55), plate.at(30, 10)) << "the name plate below it";
-
-    // A change shows once the program says the model changed.
-    model.setFill(HeadlineBand, rgb(9, 9, 9));
-    bar.modelChanged();
-    EXPECT_EQ(painted().at(labelRight + 3, 20), rgb(9, 9, 9));
-}
-
-TEST_F(Win32BarWindowTest, AfterAnyChangeTheBarPaintsAsANewWindowWouldPaintIt) {
-    // The bar repaints only where elements changed; whatever changes, it shows what a window
-    // that never saw the bar before shows.
-    using enum ElementId;
-    struct Case {
-        const char* name;
-        std::function<void(BarModel&)> change;
-    };
-    const Case cases[] = {
-        {"the headline's text", [](BarModel& m) { m.setCaption(Headline, "NEW HEADLINE"); }},
-        {"the description's font",
-         [](BarModel& m) {
-             m.setFont(Description, FontSpec{"Arial", 12, true});
-         }},
-        {"the headline's colours",
-         [](BarModel& m) {
-             m.setFore(Headline, rgb(200, 0, 0));
-             m.setBack(Headline, kWhite);
-         }},
-        {"the band's colour", [](BarModel& m) { m.setFill(HeadlineBand, kWhite); }},
-        {"the window's background", [](BarModel& m) { m.setBackground(rgb(0, 90, 0)); }},
-        {"collapse traded for expand",
-         [](BarModel& m) {
-             m.setVisible(CollapseButton, false);
-             m.setVisible(ExpandButton, true);
-         }},
-        {"the description moved", [](BarModel& m) { m.setLeft(Description, 150.5); }},
-        {"a cover moved", [](BarModel& m) { m.setTop(HeadlineCover, 20); }},
-        {"a cover hidden", [](BarModel& m) { m.setVisible(DescriptionCover, false); }},
-        {"the headline over the description's cover",
-         [](BarModel& m) {
-             m.setVisible(DescriptionCover, true);
-             m.setTop(Headline, 30);
-             m.setLeft(DescriptionCover, 100);
-             m.setWidth(DescriptionCover, 250);
-         }},
-    };
-    model.setWidth(HeadlineBand, 335);
-    model.setCaption(Headline, "HEADLINE");
-    model.setFont(Headline, FontSpec{"D4 Urodovov", 18, false});
-    model.setLeft(Headline, 80);
-    model.setCaption(Description, "The description of the story");
-    model.setFont(Description, FontSpec{"Arial", 10, true});
-    model.setLeft(Description, 90);
-    model.setTop(Description, 50);
-    bar.modelChanged();
-    bar.setTopMost(true);
-    bar.show();
-    // The window that sees the bar afresh after each change, below the bar.
-    Win32BarWindow fresh;
-    fresh.move(100 * kTwips, 700 * kTwips, 400 * kTwips, kBarInnerHeight * kTwips);
-    fresh.setTopMost(true);
-    fresh.show();
-    for (const Case& c : cases) {
-        painted(); // the bar as it was before the change
-        c.change(model);
-        // Meanwhile the system has a corner of the bar painted afresh (as while a handler
-        // waits for a download): that paint is no reason to leave the rest as it was.
-        RECT corner{0, 0, 1, 1};
-        ::RedrawWindow(bar.hwnd(), &corner, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        bar.modelChanged();
-        const Pixels changed = painted();
-
-        fresh.attach(model, events);
-        ASSERT_TRUE(pumpUntil([&] {
-            ::UpdateWindow(fresh.hwnd());
-            return fresh.paintedRevision() == model.revision();
-        }));
-        EXPECT_EQ(firstDifference(changed, onScreen(fresh.hwnd())), "") << c.name;
-    }
 }
 
 } // namespace

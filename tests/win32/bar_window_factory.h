@@ -1,0 +1,13 @@
+#pragma once
+
+// What the Win32 bar's own tests share with its side of the bar window's contract.
+
+#include "platform/win32/win32_api.h"
+#include "tests/contract/bar_window_contract.h"
+
+namespace ticker::test {
+
+/// The pixels of `bitmap`, top row first; an empty picture for none.
+BarPicture bitmapPicture(HBITMAP bitmap);
+
+} // namespace ticker::test
