@@ -1,36 +1,22 @@
 // The Qt platform's side of the sound library's contract tests (tests/contract/): the SDL2
 // sound library, and the outputs SDL2 is pointed at through its environment: drivers that
 // cannot work, its "dummy" driver, its "disk" driver writing the output to a file in real
-// time, and a PulseAudio server of the test's own with a recorder on its sink.
+// time, and a sound server of the test's own with a recorder on its sink.
 #include "tests/contract/sound_contract.h"
 
 #include "platform/qt/sdl_sound_library.h"
 #include "tests/platform/platform_test_helpers.h"
-#include "tests/support/local_servers.h"
+#include "tests/support/private_server.h"
 #include "tests/support/temp_dir.h"
 
-#include <csignal>
-#include <fcntl.h>
-#include <filesystem>
 #include <optional>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace ticker::test {
 
 namespace {
-
-using namespace std::chrono_literals;
-
-std::uintmax_t fileSize(const std::string& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : size;
-}
 
 /// SDL2's audio driver and what it is given, through the environment, for as long as the
 /// object lives.
@@ -60,76 +46,34 @@ class DiskFileOutput : public ArrangedSoundOutput {
     ScopedEnv disk_{"SDL_DISKAUDIOFILE", file_};
 };
 
-/// Starts `argv` with its standard output to `output` (none when empty); its process id, or
-/// -1 when it would not start.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-/// A PulseAudio server of its own with a null sink in the output's format, and a recorder on
-/// the sink's monitor; SDL2 plays to it.
+/// A sound server of the test's own (scripts/private-sound-server: PulseAudio with one null
+/// sink) with a recorder on the sink; SDL2 plays to it.
 class PulseAudioServer : public ArrangedSoundOutput {
   public:
     PulseAudioServer() {
-        ::chmod(folder_.path().c_str(), 0700);
-        const std::string socket = folder_.file("native");
         recording = folder_.file("recording.raw");
         // On a loaded machine this recording has now and then missed up to 11 ms at a clip's
         // start (a late buffer of the output, it seems). The server's swallowing of a new
         // stream's start, which the library's leading silence guards against, loses as
         // much: here the check of a clip's start is weaker than on other outputs.
         startFramesMissed = 882;
-        writeFile(folder_.file("server.pa"),
-                  "load-module module-null-sink sink_name=ticker_test "
-                  "format=s16le rate=44100 channels=2\n"
-                  "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
-                      socket + "\nset-default-sink ticker_test\n");
-        server_ =
-            spawn({"pulseaudio", "-n", "-F", folder_.file("server.pa"), "--exit-idle-time=-1",
-                   "--daemonize=no", "--disallow-exit", "--log-target=stderr", "--log-level=error"},
-                  "");
-        if (server_ <= 0 || !waitUntil([&] { return std::filesystem::exists(socket); }, 10s)) {
-            unavailable = "pulseaudio would not start";
+        try {
+            // The helper prints the server's address and its sink's name, a tab between them,
+            // once the recording of the sink has begun.
+            server_.emplace("private-sound-server",
+                            std::vector<std::string>{folder_.file("sound"), "--record", recording});
+        } catch (const std::runtime_error& e) {
+            unavailable = e.what();
             return;
         }
-        recorder_ = spawn({"parec", "-d", "ticker_test.monitor", "--format=s16le", "--rate=44100",
-                           "--channels=2", "--latency-msec=20"},
-                          recording);
-        if (recorder_ <= 0 || !waitUntil([&] { return fileSize(recording) > 0; }, 10s)) {
-            unavailable = "parec records nothing";
-        }
-    }
-    ~PulseAudioServer() override {
-        for (const pid_t pid : {recorder_, server_}) {
-            if (pid > 0) {
-                ::kill(pid, SIGTERM);
-                ::waitpid(pid, nullptr, 0);
-            }
-        }
+        pulse_.emplace("PULSE_SERVER", server_->line().substr(0, server_->line().find('\t')));
     }
 
   private:
     TempDir folder_;
-    ScopedEnv runtime_{"XDG_RUNTIME_DIR", folder_.path()};
-    ScopedEnv home_{"HOME", folder_.path()};
     ScopedEnv driver_{"SDL_AUDIODRIVER", "pulseaudio"};
-    ScopedEnv pulse_{"PULSE_SERVER", "unix:" + folder_.file("native")};
-    pid_t server_ = -1;
-    pid_t recorder_ = -1;
+    std::optional<PrivateServer> server_;
+    std::optional<ScopedEnv> pulse_;
 };
 
 } // namespace

@@ -41,62 +41,16 @@ int run(std::vector<std::string> args) {
 
 } // namespace
 
-PrivateXServer::PrivateXServer(int width, int height) {
-    // The one way the project starts a private X server: scripts/private-x-server prints the
-    // display once the server takes connections, and takes the server down when it is ended
-    // or when the pipe on its standard input closes, so that a test killed on its time-out
-    // leaves no server behind.
-    int lifeline[2];
-    int output[2];
-    if (::pipe2(lifeline, O_CLOEXEC) != 0) {
-        throw std::runtime_error("cannot make a pipe");
+PrivateXServer::PrivateXServer(int width, int height)
+    : helper_("private-x-server", {std::to_string(width) + "x" + std::to_string(height)}) {
+    display_ = helper_.line();
+    if (display_.size() < 2 || display_[0] != ':') {
+        throw std::runtime_error("the private X server printed no display: " + display_);
     }
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        ::close(lifeline[0]);
-        ::close(lifeline[1]);
-        throw std::runtime_error("cannot make a pipe");
-    }
-    std::vector<std::string> args = {TICKER_PRIVATE_X_SERVER,
-                                     std::to_string(width) + "x" + std::to_string(height)};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, lifeline[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(lifeline[0]);
-    ::close(output[1]);
-    lifeline_ = lifeline[1];
-    if (spawned != 0) {
-        pid_ = -1;
-        ::close(output[0]);
-        ::close(lifeline_);
-        throw std::runtime_error(std::string("cannot run ") + TICKER_PRIVATE_X_SERVER);
-    }
-    // Its first line, or nothing when the server did not start (the reason goes to our
-    // standard error).
-    std::string line;
-    pollfd wait{output[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&wait, 1, 60000) > 0 && ::read(output[0], &c, 1) == 1 && c != '\n') {
-        line += c;
-    }
-    ::close(output[0]);
-    if (line.size() < 2 || line[0] != ':') {
-        stop();
-        throw std::runtime_error("the private X server did not start");
-    }
-    display_ = line;
     // The server is the helper's one child.
-    const std::string self = std::to_string(pid_);
+    const std::string self = std::to_string(helper_.pid());
     std::ifstream children("/proc/" + self + "/task/" + self + "/children");
     if (!(children >> serverPid_)) {
-        stop();
         throw std::runtime_error("the private X server's process is not to be found");
     }
     if (const char* old = std::getenv("DISPLAY")) {
@@ -106,23 +60,10 @@ PrivateXServer::PrivateXServer(int width, int height) {
 }
 
 PrivateXServer::~PrivateXServer() {
-    stop();
     if (oldDisplay_) {
         ::setenv("DISPLAY", oldDisplay_->c_str(), 1);
     } else {
         ::unsetenv("DISPLAY");
-    }
-}
-
-void PrivateXServer::stop() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    if (lifeline_ >= 0) {
-        ::close(lifeline_);
-        lifeline_ = -1;
     }
 }
 

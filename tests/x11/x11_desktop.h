@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/private_server.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -28,10 +30,7 @@ class PrivateXServer {
     pid_t pid() const { return serverPid_; }
 
   private:
-    void stop();
-
-    pid_t pid_ = -1; // the helper's
-    int lifeline_ = -1;
+    PrivateServer helper_;
     pid_t serverPid_ = -1;
     std::string display_;
     std::optional<std::string> oldDisplay_;
