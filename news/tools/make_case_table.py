@@ -68,10 +68,12 @@ def check(simple, expansions, runs):
 
 
 def hex_code(code):
+    """A code point as C++ writes it here: 0x and at least four capital hex digits."""
     return f"0x{code:04X}"
 
 
 def table_text(runs, expansions):
+    """The source file of the table."""
     lines = [
         "// Written by news/tools/make_case_table.py; do not edit by hand, run it again.",
         f"// Unicode {unicodedata.unidata_version}: UnicodeData.txt's upper-case mappings with "
@@ -109,9 +111,10 @@ def table_text(runs, expansions):
 
 
 def main():
+    """Writes the table to the file named on the command line, or to its place in news/."""
     here = os.path.dirname(os.path.abspath(__file__))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..",
-                                                                "case_table_data.cpp")
+    default = os.path.normpath(os.path.join(here, "..", "case_table_data.cpp"))
+    output = sys.argv[1] if len(sys.argv) > 1 else default
     simple, expansions = capitals()
     runs = runs_of(simple)
     check(simple, expansions, runs)
