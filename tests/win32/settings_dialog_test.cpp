@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -77,7 +76,7 @@ void runMessagesAsTheProgram() {
 
 /// A key pressed and released on the control that has the focus, with `modifiers` (virtual-key
 /// codes) held: the messages the system's input brings, run through the program's loop.
-void pressKey(UINT key, std::initializer_list<UINT> modifiers = {}) {
+void pressKey(UINT key, const std::vector<UINT>& modifiers = {}) {
     BYTE state[256] = {};
     for (const UINT modifier : modifiers) {
         state[modifier] = 0x80;
@@ -88,8 +87,8 @@ void pressKey(UINT key, std::initializer_list<UINT> modifiers = {}) {
     ::PostMessageW(focus, WM_KEYDOWN, key, 1 | (scan << 16));
     ::PostMessageW(focus, WM_KEYUP, key, 1 | (scan << 16) | (LPARAM{3} << 30));
     runMessagesAsTheProgram();
-    const BYTE released[256] = {};
-    ::SetKeyboardState(const_cast<BYTE*>(released));
+    BYTE released[256] = {};
+    ::SetKeyboardState(released);
 }
 
 /// Puts `text` on the clipboard, owned by `owner` (a clipboard without an owner takes no data).
@@ -147,7 +146,7 @@ TEST_F(Win32DialogKeys, InATimeBoxEnterEscapeAndTheClipboardKeysAreCharactersThe
     struct Case {
         const char* name;
         UINT key;
-        std::initializer_list<UINT> modifiers;
+        std::vector<UINT> modifiers;
         const wchar_t* clipboard; // the clipboard's text before the key
         std::vector<std::string> reported;
         const wchar_t* box; // the box's text after the key
