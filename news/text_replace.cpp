@@ -1,10 +1,9 @@
 #include "news/text_replace.h"
 
+#include "news/case_table.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
-#include <cwchar>
-#include <cwctype>
 
 namespace ticker {
 
@@ -54,19 +53,18 @@ std::string toCapitals(const std::string& text) {
     result.reserve(text.size());
     std::string_view rest = text;
     while (!rest.empty()) {
+        const char c = rest[0];
         const std::size_t length = utf8CharacterLength(rest);
-        if (length == 0) {
-            // Not UTF-8: only an ASCII letter is put in capitals.
-            const char c = rest[0];
+        if (length <= 1) {
+            // ASCII, or a byte that is not part of a UTF-8 character: only a letter changes.
             result += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
             rest.remove_prefix(1);
             continue;
         }
-        char32_t code = utf8CodePoint(rest, length);
-        if (code <= static_cast<char32_t>(WCHAR_MAX)) {
-            code = static_cast<char32_t>(std::towupper(static_cast<std::wint_t>(code)));
+        const case_table::CapitalForm capital = case_table::capitalOf(utf8CodePoint(rest, length));
+        for (std::size_t i = 0; i < capital.length; ++i) {
+            appendUtf8(result, capital.codes[i]);
         }
-        appendUtf8(result, code);
         rest.remove_prefix(length);
     }
     return result;

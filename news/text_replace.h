@@ -13,11 +13,10 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 std::string replaceAllIgnoringCase(std::string_view text, std::string_view from,
                                    std::string_view to);
 
-/// UTF-8 `text` in capitals, by the C library's case rules for the locale's character
-/// type: the platform's start-up sets one whose rules cover Unicode
-/// (`useProgramCharacterType`, platform/character_type.h); in the "C" locale only ASCII
-/// letters change. A byte that is not part of a UTF-8 character stays as it is unless it
-/// is an ASCII letter.
+/// UTF-8 `text` in capitals, by Unicode's full upper-case mapping (news/case_table.h),
+/// whatever the C library's locale: "stra\u00dfe" becomes "STRASSE", "\ufb01nance" "FINANCE",
+/// a dotless "\u0131" "I". ASCII changes only in its letters. A byte that is not part of a
+/// UTF-8 character stays as it is unless it is an ASCII letter.
 std::string toCapitals(const std::string& text);
 
 } // namespace ticker

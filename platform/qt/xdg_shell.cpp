@@ -1,5 +1,7 @@
 #include "platform/qt/xdg_shell.h"
 
+#include "platform/web_address.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -9,10 +11,13 @@ namespace ticker {
 
 namespace {
 
-/// The target as a program argument. Text is handed over as it is; bytes that are not
-/// UTF-8 (a link from a feed in a single-byte code page) could not pass unchanged, so
-/// those bytes go percent-encoded, as a browser would send them anyway.
+/// The target as a program argument. A web address goes escaped, by the rule both platforms
+/// share; other text is handed over as it is, with bytes that are not UTF-8 (a name in a
+/// single-byte code page), which could not pass unchanged, percent-encoded.
 QString argumentFor(const std::string& target) {
+    if (isWebAddress(target)) {
+        return QString::fromUtf8(escapedWebAddress(target));
+    }
     const QByteArray bytes = QByteArray::fromStdString(target);
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() == bytes) {

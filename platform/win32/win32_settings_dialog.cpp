@@ -64,6 +64,18 @@ wchar_t characterOf(std::int16_t code) {
     return wide;
 }
 
+/// A press of Enter or Escape, or the character it types (Ctrl+Enter types a line feed).
+bool isEnterOrEscape(const MSG& key) {
+    switch (key.message) {
+    case WM_KEYDOWN:
+        return key.wParam == VK_RETURN || key.wParam == VK_ESCAPE;
+    case WM_CHAR:
+        return key.wParam == '\r' || key.wParam == '\n' || key.wParam == 0x1B;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::int16_t characterCodeOf(wchar_t character) {
@@ -378,7 +390,7 @@ LRESULT Win32SettingsDialogView::handleMessage(UINT message, WPARAM wParam, LPAR
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
         if (id == IDCANCEL) {
-            // Escape closes the dialog as its close box does.
+            // Escape (outside a time box) closes the dialog as its close box does.
             ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
             return 0;
         }
@@ -411,7 +423,7 @@ LRESULT Win32SettingsDialogView::handleMessage(UINT message, WPARAM wParam, LPAR
         }
     } break;
     case DM_GETDEFID:
-        // Enter in a text box presses OK, the dialog's one button.
+        // Enter presses OK, the dialog's one button (outside a time box).
         for (std::size_t i = 0; model_ && i < kDialogControlCount; ++i) {
             if (model_->controls[i].kind == DialogControlKind::Button) {
                 return MAKELRESULT(kFirstControlId + i, DC_HASDEFID);
@@ -475,6 +487,24 @@ LRESULT Win32SettingsDialogView::textBoxMessage(HWND box, std::size_t index, UIN
     case WM_IME_CHAR:
         // A character an input method composed passes the same filter.
         return textBoxMessage(box, index, WM_CHAR, wParam, lParam);
+    case WM_GETDLGCODE: {
+        // Enter and Escape are the box's own keys, not the dialog's: they press no OK and
+        // close nothing, and their characters (13, 27) meet the key filter as any other.
+        const LRESULT code = ::DefSubclassProc(box, message, wParam, lParam);
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        return key && isEnterOrEscape(*key) ? code | DLGC_WANTMESSAGE : code;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+            return 0; // the character follows; the box itself would hand the key to the dialog
+        }
+        if (wParam == VK_INSERT && ::GetKeyState(VK_SHIFT) < 0) {
+            // Shift+Insert (Ctrl held or not) pastes through the paste check: an edit control
+            // may paste at once, without a WM_PASTE of its own.
+            ::SendMessageW(box, WM_PASTE, 0, 0);
+            return 0;
+        }
+        break;
     default:
         break;
     }

@@ -22,7 +22,8 @@ std::int16_t characterCodeOf(wchar_t character);
 /// only, showing the dialog's model as native controls and reporting what the user does with
 /// them. The model is the truth: a check box shows the model's state and changes only through
 /// `modelChanged`; every character typed into a text box passes the program's key filter
-/// first (`keyPress`), and every paste its paste check (`acceptPaste`).
+/// first (`keyPress`), and every paste its paste check (`acceptPaste`). In a text box Enter
+/// and Escape are typed characters as well (13, 27), never the dialog's OK and close keys.
 ///
 /// The view owns its window; destroying the view destroys the window. The program may destroy
 /// the view inside one of the window's own handlers (OK, the close box): the window reports

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_shell.h"
 
 #include "platform/utf8.h"
+#include "platform/web_address.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_text.h"
 
@@ -10,6 +11,9 @@
 namespace ticker {
 
 std::wstring Win32Shell::shellTarget(const std::string& target) {
+    if (isWebAddress(target)) {
+        return wideText(escapedWebAddress(target));
+    }
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string escaped;
     for (std::size_t at = 0; at < target.size();) {

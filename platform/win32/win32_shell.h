@@ -12,10 +12,12 @@ class Win32Shell : public Shell {
   public:
     void open(const std::string& target) override;
 
-    /// `target` as the shell is handed it. The program's links are bytes as the feed gave
-    /// them: valid UTF-8 is taken as such (a browser reads an address with non-ASCII
-    /// characters); any other byte of 128 and more, and every control character, is
-    /// written as %XX, as a browser would send it, so nothing is lost or replaced.
+    /// `target` as the shell is handed it. A web address goes escaped, by the rule both
+    /// platforms share (`escapedWebAddress`, platform/web_address.h): no quotation mark, space or
+    /// control character in it ends or splits the argument the browser is started with, and
+    /// no `^` or `|` reaches a command interpreter. Any other
+    /// target (a document) is taken as UTF-8 where it is, with every control character and
+    /// every other byte of 128 and more written as %XX, so nothing is lost or replaced.
     static std::wstring shellTarget(const std::string& target);
 };
 

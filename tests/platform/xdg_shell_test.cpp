@@ -70,8 +70,10 @@ TEST_F(XdgShellTest, TheAddressArrivesAsOneArgumentWhateverItHolds) {
         std::string received;
     };
     const Case cases[] = {
+        // What an address may not hold goes escaped, as on Windows; the rest is the
+        // address's own, and no shell reads it.
         {"http://example.invalid/a b;c&d|e$(touch pwned)`id`'\"<>*?",
-         "http://example.invalid/a b;c&d|e$(touch pwned)`id`'\"<>*?"},
+         "http://example.invalid/a%20b;c&d%7Ce$(touch%20pwned)%60id%60'%22%3C%3E*?"},
         {"https://example.invalid/caf\xc3\xa9", "https://example.invalid/caf\xc3\xa9"},
         // Bytes that are not UTF-8, as a single-byte code page has them, go percent-encoded.
         {"http://example.invalid/caf\xe9?q=%41", "http://example.invalid/caf%E9?q=%41"},

@@ -30,6 +30,15 @@ TEST(Win32Shell, AddressesReachTheShellWithNothingLostOrReplaced) {
         {"a cut-off UTF-8 character", "http://n.example/\xe2\x82", L"http://n.example/%E2%82"},
         {"control characters", std::string("http://n.example/a\nb\0c\x7f", 23),
          L"http://n.example/a%0Ab%00c%7F"},
+        // A web address is escaped by the rule both platforms share: no quotation mark ends
+        // the browser's quoted argument, no space splits it, no `|`, `^` or lone `%` stands.
+        {"a quotation mark and spaces", "http://n.example/a\" --new-window \"file:///c:/x",
+         L"http://n.example/a%22%20--new-window%20%22file:///c:/x"},
+        {"what a command interpreter reads", "HTTPS://n.example/a|b^c?d=1&e=%PATH%",
+         L"HTTPS://n.example/a%7Cb%5Ec?d=1&e=%25PATH%25"},
+        // A document is no address: its spaces and backslashes are its own.
+        {"a document", "C:\\Users\\Jo Doe\\story \"1\".html",
+         L"C:\\Users\\Jo Doe\\story \"1\".html"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Win32Shell::shellTarget(c.target), c.handed) << c.what;
