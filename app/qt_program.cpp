@@ -2,7 +2,6 @@
 
 #include "app/frm_main.h"
 #include "app/program_config.h"
-#include "platform/character_type.h"
 #include "platform/platform.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_app_services.h"
@@ -43,8 +42,6 @@ int runTickerApplication(int argc, char** argv, const TickerConfig& config) {
     // numbers need no locale).
     std::setlocale(LC_NUMERIC, "C");
     const SdlLoading soundLibraries;
-    // The bar's text is UTF-8, put in capitals by the character type's case rules.
-    useProgramCharacterType();
     application.setQuitOnLastWindowClosed(false);
     fontConfiguration.wait();
     installFontSubstitutions();

@@ -4,7 +4,6 @@
 // configured with.
 #include "app/frm_main.h"
 #include "app/program_config.h"
-#include "platform/character_type.h"
 #include "platform/platform.h"
 #include "platform/startup_marks.h"
 #include "platform/win32/win32_api.h"
@@ -101,8 +100,6 @@ int runTickerApplication(const TickerConfig& config) {
     }
     // Screen readers' annotations of the bar go through COM.
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    // The headline's capitals follow the user's locale's case rules.
-    useProgramCharacterType();
 
     Win32AppServices systemServices;
     LogicalPixelAppServices app(systemServices, displayScale());

@@ -232,8 +232,7 @@ TEST_F(News, CaptionsShowEntitiesAsTheirCharacters) {
     EXPECT_EQ(t.description(), "Fish && chips \"now\"");
 }
 
-// The headlines' capitals beyond ASCII come from the character type that the tests' start-up
-// sets as each platform's start-up does (platform/character_type.h).
+// The headlines' capitals beyond ASCII follow Unicode's full case mapping, whatever the locale.
 TEST_F(News, ReferencesAndTheFeedsEncodingShowAsCharacters) {
     // The test feed declares ISO-8859-1: its accented letters are single bytes.
     const std::string title = "It&#8217;s caf\xE9 cr\xE8me &#x2014; &lt;b&gt; for AT&T";

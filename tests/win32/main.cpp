@@ -2,7 +2,6 @@
 // services (the character type, COM on the user-interface thread, the services' message
 // window on this thread), then the tests. The same executable doubles as the helper process
 // of the tests that need one: a child task (tests/support/child_task.h) or `--end-process`.
-#include "platform/character_type.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_app_services.h"
 #include "platform/win32/win32_message_window.h"
@@ -33,9 +32,6 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--end-process") == 0) {
         return endProcess();
-    }
-    if (!ticker::useProgramCharacterType()) {
-        std::fputs("the tests' start-up: the character type cannot be set\n", stderr);
     }
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     ticker::Win32MessageWindow::instance();
