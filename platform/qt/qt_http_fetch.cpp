@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -45,8 +46,16 @@ http::AddressReading reading(const QUrl& url) {
 
 /// The proxy the system names for `url` (on Linux, the desktop's environment: `http_proxy`,
 /// `https_proxy`, `no_proxy` and their capitalised forms, or the desktop's own proxy settings),
-/// or none. Only a proxy that can carry an HTTP request is taken.
+/// or none; none for this machine's own addresses (localhost, loopback), as Qt's own choice
+/// has it. Only a proxy that can carry an HTTP request is taken.
 QNetworkProxy systemProxyFor(const QUrl& url) {
+    // This machine's own addresses are never asked of a proxy, which would reach its own.
+    const QString host = url.host();
+    QHostAddress address;
+    if (host == QLatin1String("localhost") || host.startsWith(QLatin1String("localhost.")) ||
+        (address.setAddress(host) && address.isLoopback())) {
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    }
     const QList<QNetworkProxy> proxies =
         QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
     for (const QNetworkProxy& proxy : proxies) {

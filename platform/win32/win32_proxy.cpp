@@ -95,9 +95,17 @@ bool bypassed(const std::wstring& host, const std::wstring& bypass) {
     return false;
 }
 
+bool isLoopback(const std::wstring& host) {
+    const std::wstring name = lowerCase(host);
+    const bool loopbackAddress =
+        name.rfind(L"127.", 0) == 0 && name.find_first_not_of(L"0123456789.") == std::wstring::npos;
+    return loopbackAddress || name == L"localhost" || name.rfind(L"localhost.", 0) == 0 ||
+           name == L"::1" || name == L"[::1]";
+}
+
 Route chooseRoute(const std::optional<UserSettings>& settings, const std::wstring& host,
                   const std::optional<Route>& scriptAnswer) {
-    if (!settings) {
+    if (!settings || isLoopback(host)) {
         return {};
     }
     if (scriptAnswer && scriptQuestion(*settings)) {

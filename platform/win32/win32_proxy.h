@@ -67,9 +67,13 @@ std::optional<ScriptQuestion> scriptQuestion(const UserSettings& settings);
 /// without a dot. Without regard to case.
 bool bypassed(const std::wstring& host, const std::wstring& bypass);
 
-/// The route of a request to `host`: the automatic configuration's answer when it was asked
-/// and gave one; otherwise, unless the bypass list names the host, the proxy the settings
-/// name by hand; otherwise direct. Unreadable settings (nothing) go direct.
+/// Whether `host` is this machine's own: "localhost" or a loopback address (127.x.x.x, ::1).
+bool isLoopback(const std::wstring& host);
+
+/// The route of a request to `host`: direct to this machine's own addresses; otherwise the
+/// automatic configuration's answer when it was asked and gave one; otherwise, unless the
+/// bypass list names the host, the proxy the settings name by hand; otherwise direct.
+/// Unreadable settings (nothing) go direct.
 Route chooseRoute(const std::optional<UserSettings>& settings, const std::wstring& host,
                   const std::optional<Route>& scriptAnswer);
 

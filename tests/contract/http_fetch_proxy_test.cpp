@@ -61,7 +61,7 @@ bool startsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
 
-TEST_F(HttpFetchThroughUserProxy, TheFeedComesThroughTheProxyTheUserSet) {
+TEST_F(HttpFetchThroughUserProxy, TheFeedComesThroughTheProxyTheUserSetButNotToThisMachine) {
     const auto proxy = setUserProxy(proxies.open);
     const FetchResult result = makeHttpFetch()->fetch(onlyThroughProxy());
     ASSERT_TRUE(result.ok) << platformName() << ": " << result.error;
@@ -72,6 +72,11 @@ TEST_F(HttpFetchThroughUserProxy, TheFeedComesThroughTheProxyTheUserSet) {
     ASSERT_NE(via, requests[0].headers.end()) << "the request came through the proxy";
     EXPECT_NE(via->second.find("tinyproxy"), std::string::npos) << via->second;
     EXPECT_EQ(requests[0].headers.at("user-agent"), "VornicDesktopTicker/1.0");
+
+    // This machine's own address never goes through the proxy.
+    ASSERT_TRUE(makeHttpFetch()->fetch(server.url("/news/rss.php")).ok);
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].headers.count("via"), 0u) << platformName();
 }
 
 TEST_F(HttpFetchThroughUserProxy, EachFailureOfTheProxyEndsTheDownloadNamingIt) {
