@@ -318,7 +318,9 @@ class Transfer {
     /// The way out of the request of `url`: with the user's settings, the proxy they name
     /// for it; with the automatic proxy, WinHTTP's own choice (unknown here: empty).
     win32proxy::Route route(HINTERNET session, const std::wstring& url) const {
-        if (discovery_ != win32proxy::Discovery::UserSettings) {
+        const std::optional<Address> address = crack(url);
+        const std::wstring host = address ? address->host : std::wstring();
+        if (discovery_ != win32proxy::Discovery::UserSettings || win32proxy::isLoopback(host)) {
             return {};
         }
         std::optional<win32proxy::Route> answer;
@@ -328,9 +330,7 @@ class Transfer {
                 answer = win32proxy::askScript(session, url, *question);
             }
         }
-        const std::optional<Address> address = crack(url);
-        return win32proxy::chooseRoute(userSettings_, address ? address->host : std::wstring(),
-                                       answer);
+        return win32proxy::chooseRoute(userSettings_, host, answer);
     }
 
     /// One request of `url`, after `redirects` redirects: its outcome, or in `next` the
