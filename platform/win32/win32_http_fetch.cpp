@@ -285,6 +285,7 @@ class Transfer {
         }
         if (discovery_ == win32proxy::Discovery::UserSettings) {
             userSettings_ = win32proxy::readUserSettings();
+            machineProxy_ = win32proxy::readMachineProxy();
         }
 
         std::wstring url = url_;
@@ -330,7 +331,7 @@ class Transfer {
                 answer = win32proxy::askScript(session, url, *question);
             }
         }
-        return win32proxy::chooseRoute(userSettings_, host, answer);
+        return win32proxy::chooseRoute(userSettings_, host, answer, machineProxy_);
     }
 
     /// One request of `url`, after `redirects` redirects: its outcome, or in `next` the
@@ -591,6 +592,7 @@ class Transfer {
     // The worker's own: how it finds the proxy, and when its time is up.
     win32proxy::Discovery discovery_ = win32proxy::Discovery::Automatic;
     std::optional<win32proxy::UserSettings> userSettings_;
+    std::optional<win32proxy::Route> machineProxy_;
     Clock::time_point deadline_;
     /// Guards what both threads read: the progress below and the outcome.
     std::mutex mutex_;

@@ -104,15 +104,20 @@ bool isLoopback(const std::wstring& host) {
 }
 
 Route chooseRoute(const std::optional<UserSettings>& settings, const std::wstring& host,
-                  const std::optional<Route>& scriptAnswer) {
-    if (!settings || isLoopback(host)) {
+                  const std::optional<Route>& scriptAnswer, const std::optional<Route>& machine) {
+    if (isLoopback(host)) {
         return {};
     }
-    if (scriptAnswer && scriptQuestion(*settings)) {
-        return *scriptAnswer;
+    if (settings) {
+        if (scriptAnswer && scriptQuestion(*settings)) {
+            return *scriptAnswer;
+        }
+        if (!settings->proxy.empty()) {
+            return bypassed(host, settings->bypass) ? Route{} : Route{settings->proxy, {}};
+        }
     }
-    if (!settings->proxy.empty() && !bypassed(host, settings->bypass)) {
-        return Route{settings->proxy, {}};
+    if (machine && !machine->direct() && !bypassed(host, machine->bypass)) {
+        return Route{machine->proxy, {}};
     }
     return {};
 }
@@ -133,6 +138,20 @@ std::optional<UserSettings> readUserSettings() {
     settings.proxy = takeGlobal(config.lpszProxy);
     settings.bypass = takeGlobal(config.lpszProxyBypass);
     return settings;
+}
+
+std::optional<Route> readMachineProxy() {
+    WINHTTP_PROXY_INFO info{};
+    if (!::WinHttpGetDefaultProxyConfiguration(&info)) {
+        return std::nullopt;
+    }
+    Route route;
+    route.proxy = takeGlobal(info.lpszProxy);
+    route.bypass = takeGlobal(info.lpszProxyBypass);
+    if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || route.direct()) {
+        return std::nullopt;
+    }
+    return route;
 }
 
 std::optional<Route> askScript(HINTERNET session, const std::wstring& url,

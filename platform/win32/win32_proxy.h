@@ -72,10 +72,13 @@ bool isLoopback(const std::wstring& host);
 
 /// The route of a request to `host`: direct to this machine's own addresses; otherwise the
 /// automatic configuration's answer when it was asked and gave one; otherwise, unless the
-/// bypass list names the host, the proxy the settings name by hand; otherwise direct.
-/// Unreadable settings (nothing) go direct.
+/// bypass list names the host, the proxy the user's settings name by hand; otherwise, unless
+/// its own bypass list names the host, the machine's WinHTTP proxy (`machine`: netsh's, or
+/// under Wine the environment's http_proxy), as the download took it before it read the
+/// user's settings; otherwise direct.
 Route chooseRoute(const std::optional<UserSettings>& settings, const std::wstring& host,
-                  const std::optional<Route>& scriptAnswer);
+                  const std::optional<Route>& scriptAnswer,
+                  const std::optional<Route>& machine = std::nullopt);
 
 // The system's part.
 
@@ -85,6 +88,10 @@ bool automaticFollowsUser();
 
 /// The current user's Internet settings; nothing when the system has none to give.
 std::optional<UserSettings> readUserSettings();
+
+/// The machine's WinHTTP proxy (WinHttpGetDefaultProxyConfiguration); nothing when it names
+/// none.
+std::optional<Route> readMachineProxy();
 
 /// The automatic configuration's answer for `url`, asked on `session`; nothing when it has
 /// none (no script found, a script that fails). Blocks while the script is fetched and run.

@@ -87,6 +87,34 @@ TEST(Win32Proxy, TheScriptIsAskedFirstAndTheProxySetByHandServesWhenItHasNoAnswe
     }
 }
 
+TEST(Win32Proxy, TheMachinesProxyServesWhereTheUsersSettingsNameNone) {
+    const Route machine{L"machine-proxy.example:3128", L"*.corp.example"};
+    const UserSettings byHand{false, L"", L"proxy.example:8080", L""};
+    const UserSettings detect{true, L"", L"", L""};
+    struct Case {
+        const char* name;
+        std::optional<UserSettings> settings;
+        const wchar_t* host;
+        std::optional<Route> answer;
+        Route route;
+    };
+    const Case cases[] = {
+        {"no settings to read", std::nullopt, L"news.example", std::nullopt,
+         Route{machine.proxy, L""}},
+        {"detection that finds nothing", detect, L"news.example", std::nullopt,
+         Route{machine.proxy, L""}},
+        {"the machine's bypass list", detect, L"intranet.corp.example", std::nullopt, Route{}},
+        {"a proxy set by hand comes first", byHand, L"news.example", std::nullopt,
+         Route{L"proxy.example:8080", L""}},
+        {"a script that says direct comes first", detect, L"news.example", Route{}, Route{}},
+        {"this machine's own address", detect, L"localhost", std::nullopt, Route{}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(win32proxy::chooseRoute(c.settings, c.host, c.answer, machine) == c.route)
+            << c.name;
+    }
+}
+
 TEST(Win32Proxy, TheBypassListNamesHostsAsTheInternetSettingsWriteThem) {
     struct Case {
         const wchar_t* host;
