@@ -165,4 +165,17 @@ std::string couldNotStart(const std::string& detail) {
     return "the download could not start: " + detail;
 }
 
+std::string proxyName(const std::string& proxy) {
+    return proxy.empty() ? "the system's proxy" : "the proxy " + proxy;
+}
+
+std::string proxyFailure(ServerFailure failure, const std::string& proxy,
+                         const std::string& detail) {
+    return serverFailure(failure, proxyName(proxy), detail);
+}
+
+std::string proxyWantsPassword(const std::string& proxy) {
+    return proxyName(proxy) + " asks for a password (HTTP status 407), and the ticker has none";
+}
+
 } // namespace ticker::http

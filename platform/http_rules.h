@@ -102,4 +102,17 @@ std::string unreadableAddress(const std::string& address, const std::string& det
 /// The platform could not set the download up (no thread, no session); `detail` says what.
 std::string couldNotStart(const std::string& detail);
 
+// The user's proxy: the download goes through the one the system names for its address (each
+// platform says where it reads it). The proxy's own failures name the proxy, not the server.
+
+/// The proxy's "host:port" in the failures below; when the platform does not say which proxy it
+/// took, "the system's proxy".
+std::string proxyName(const std::string& proxy);
+/// The proxy could not be reached, or failed otherwise before the server's answer, as
+/// `failure` says; `detail` is what the platform said of it.
+std::string proxyFailure(ServerFailure failure, const std::string& proxy,
+                         const std::string& detail = {});
+/// The proxy answered 407: it wants a password, which the ticker never has.
+std::string proxyWantsPassword(const std::string& proxy);
+
 } // namespace ticker::http

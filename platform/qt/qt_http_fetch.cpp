@@ -4,7 +4,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -41,6 +44,45 @@ http::AddressReading reading(const QUrl& url) {
     return reading;
 }
 
+/// The proxy the system names for `url` (on Linux, the desktop's environment: `http_proxy`,
+/// `https_proxy`, `no_proxy` and their capitalised forms, or the desktop's own proxy settings),
+/// or none; none for this machine's own addresses (localhost, loopback), as Qt's own choice
+/// has it. Only a proxy that can carry an HTTP request is taken.
+QNetworkProxy systemProxyFor(const QUrl& url) {
+    // This machine's own addresses are never asked of a proxy, which would reach its own.
+    const QString host = url.host();
+    QHostAddress address;
+    if (host == QLatin1String("localhost") || host.startsWith(QLatin1String("localhost.")) ||
+        (address.setAddress(host) && address.isLoopback())) {
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    }
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    for (const QNetworkProxy& proxy : proxies) {
+        switch (proxy.type()) {
+        case QNetworkProxy::NoProxy:
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::HttpCachingProxy:
+        case QNetworkProxy::Socks5Proxy:
+            return proxy;
+        default:
+            break;
+        }
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+/// "host:port" of a proxy; empty for none.
+std::string proxyAddress(const QNetworkProxy& proxy) {
+    if (proxy.type() == QNetworkProxy::NoProxy) {
+        return {};
+    }
+    return text(proxy.hostName()) + ":" + std::to_string(proxy.port());
+}
+
+/// The status with which a proxy asks for a password.
+constexpr int kProxyAuthenticationRequired = 407;
+
 /// One fetch from its first request to its outcome: the requests of the redirects one after
 /// the other, the time-outs and the body.
 class Transfer {
@@ -49,13 +91,14 @@ class Transfer {
         : network_(network), limits_(limits), loop_(loop) {
         connectTimer_.setSingleShot(true);
         connectTimer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&connectTimer_, &QTimer::timeout, &context_,
-                         [this] { fail(http::connectTimedOut(server(), limits_.connectTimeout)); });
+        QObject::connect(&connectTimer_, &QTimer::timeout, &context_, [this] {
+            fail(http::connectTimedOut(connectionPeer(), limits_.connectTimeout));
+        });
         totalTimer_.setSingleShot(true);
         totalTimer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&totalTimer_, &QTimer::timeout, &context_, [this] {
             if (!connected_) {
-                fail(http::connectTimedOut(server(), limits_.totalTimeout));
+                fail(http::connectTimedOut(connectionPeer(), limits_.totalTimeout));
                 return;
             }
             fail(http::answerTimedOut(limits_.totalTimeout, bytesThisRequest_));
@@ -82,6 +125,11 @@ class Transfer {
         headersSeen_ = false;
         bytesThisRequest_ = 0;
         body_.clear();
+
+        // Each request goes through the proxy the system names for its own address, which a
+        // redirect may change; the proxy is named in the failures it causes.
+        proxy_ = systemProxyFor(url);
+        network_.setProxy(proxy_);
 
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(http::kUserAgent));
@@ -120,6 +168,10 @@ class Transfer {
         connected_ = true;
         connectTimer_.stop();
         const int status = statusOf(*reply_);
+        if (status == kProxyAuthenticationRequired) {
+            fail(http::proxyWantsPassword(proxyAddress(proxy_)));
+            return;
+        }
         if (http::isRedirectStatus(status) && reply_->hasRawHeader("Location")) {
             followRedirect(QString::fromUtf8(reply_->rawHeader("Location")));
             return;
@@ -185,6 +237,11 @@ class Transfer {
             return;
         }
         const int status = statusOf(*reply);
+        if (error == QNetworkReply::ProxyAuthenticationRequiredError ||
+            status == kProxyAuthenticationRequired) {
+            fail(http::proxyWantsPassword(proxyAddress(proxy_)));
+            return;
+        }
         if (status != 0 && !http::isSuccessStatus(status)) {
             fail(http::statusFailure(status));
             return;
@@ -195,10 +252,17 @@ class Transfer {
     std::string describeError(const QNetworkReply& reply) const {
         using http::ServerFailure;
         const std::string detail = text(reply.errorString());
+        const bool proxied = proxy_.type() != QNetworkProxy::NoProxy;
         switch (reply.error()) {
         case QNetworkReply::ConnectionRefusedError:
+            if (proxied) {
+                return http::proxyFailure(ServerFailure::Refused, proxyAddress(proxy_), detail);
+            }
             return http::serverFailure(ServerFailure::Refused, server(), detail);
         case QNetworkReply::HostNotFoundError:
+            if (proxied) {
+                return http::proxyFailure(ServerFailure::Refused, proxyAddress(proxy_), detail);
+            }
             return http::unknownHost(text(url_.host()));
         case QNetworkReply::TimeoutError:
             return http::serverFailure(connected_ ? ServerFailure::TimedOutWaiting
@@ -213,6 +277,16 @@ class Transfer {
             return http::serverFailure(ServerFailure::SecureConnection, server(), detail);
         case QNetworkReply::ProtocolFailure:
             return http::serverFailure(ServerFailure::NotHttp, server(), detail);
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+            return http::proxyFailure(ServerFailure::Refused, proxyAddress(proxy_), detail);
+        case QNetworkReply::ProxyTimeoutError:
+            return http::proxyFailure(connected_ ? ServerFailure::TimedOutWaiting
+                                                 : ServerFailure::TimedOutConnecting,
+                                      proxyAddress(proxy_), detail);
+        case QNetworkReply::ProxyConnectionClosedError:
+            return http::proxyFailure(ServerFailure::ClosedWithoutAnswer, proxyAddress(proxy_),
+                                      detail);
         default:
             return http::serverFailure(ServerFailure::Other, server(), detail);
         }
@@ -234,6 +308,14 @@ class Transfer {
 
     static int statusOf(const QNetworkReply& reply) {
         return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+
+    /// What the request connects to, as the failures name it: the proxy when there is one.
+    std::string connectionPeer() const {
+        if (proxy_.type() != QNetworkProxy::NoProxy) {
+            return http::proxyName(proxyAddress(proxy_));
+        }
+        return server();
     }
 
     std::string server() const {
@@ -285,6 +367,7 @@ class Transfer {
     QTimer totalTimer_;
     QNetworkReply* reply_ = nullptr;
     QUrl url_;
+    QNetworkProxy proxy_;
     int redirects_ = 0;
     bool connected_ = false;
     bool headersSeen_ = false;

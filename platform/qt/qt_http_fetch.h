@@ -19,6 +19,11 @@ namespace ticker {
 /// announced length over the limit is refused before the body is read. The body comes back
 /// byte for byte (no compression is asked for).
 ///
+/// Each request goes through the proxy that the system names for its address: on Linux the
+/// one the desktop's environment names (`http_proxy`, `https_proxy`, `no_proxy`, as the
+/// desktop's tools read them), or the desktop's own proxy settings. A proxy that refuses, or
+/// asks for a password (the ticker has none), ends the download as a failure naming the proxy.
+///
 /// The call returns only when the download is over, as the program expects. Meanwhile a
 /// local event loop keeps the windows painted and answers the window system (exposes, the
 /// window manager's pings); the program's timer and socket handlers wait behind the

@@ -3,6 +3,7 @@
 #include "platform/qt/qt_run_soon.h"
 
 #include <QByteArray>
+#include <QNetworkProxy>
 #include <QString>
 
 namespace ticker {
@@ -12,6 +13,9 @@ QtTcpSocket::QtTcpSocket() : GatedTcpSocket(qtRunSoon()) {
     // Errors are not reported: a refused or dropped query is simply tried again later.
     // A server closing after its reply shows up here as RemoteHostClosedError, which is
     // the normal end of a Daytime answer; the reply itself is already kept.
+    // The time server is asked directly: a web proxy that the desktop names carries no
+    // Daytime query (it would be asked to tunnel port 13, which proxies refuse).
+    socket_.setProxy(QNetworkProxy::NoProxy);
 }
 
 void QtTcpSocket::close() {

@@ -2,6 +2,7 @@
 
 #include "platform/message_box.h"
 #include "platform/native_path.h"
+#include "platform/win32/win32_http_fetch.h"
 #include "platform/win32/win32_message_box.h"
 #include "platform/win32/win32_text.h"
 #include "platform/window.h"
@@ -298,6 +299,8 @@ void Win32AppServices::endProcessWith(UINT status) {
         ::CloseHandle(instanceMutex_);
         instanceMutex_ = nullptr;
     }
+    // A download's worker still inside WinHTTP is given a moment to leave it first.
+    Win32HttpFetch::endAllWorkers();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

@@ -81,8 +81,9 @@ class Win32AppServices : public AppServices {
     /// Dispatches the thread's messages that are waiting now; a WM_QUIT among them is put
     /// back for the program's message loop.
     void processEvents() override;
-    /// Flushes the C and C++ streams, gives the single-instance mutex back and leaves with
-    /// ExitProcess(0): no destructor, no further message.
+    /// Flushes the C and C++ streams, gives the single-instance mutex back, lets a download
+    /// still inside WinHTTP end (a bounded wait: `Win32HttpFetch::endAllWorkers`) and leaves
+    /// with ExitProcess(0): no destructor, no further message.
     [[noreturn]] void endProcess() override;
 
   private:

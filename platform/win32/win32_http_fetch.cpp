@@ -2,6 +2,7 @@
 
 #include "platform/handler_gate.h"
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_proxy.h"
 #include "platform/win32/win32_text.h"
 
 #include <shlwapi.h>
@@ -64,6 +65,11 @@ bool isSecureFailure(DWORD error) {
     default:
         return false;
     }
+}
+
+/// A time-out of WinHTTP's own (Wine's WinHTTP gives the socket's error for it).
+bool isTimeOut(DWORD error) {
+    return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT;
 }
 
 std::string errorCode(DWORD error) {
@@ -139,8 +145,44 @@ class Handle {
     HINTERNET handle_ = nullptr;
 };
 
+/// The download workers of the whole process: how many are still running, and whether the
+/// process is ending, which asks each to stop at its next step.
+class WorkerCensus {
+  public:
+    void started() {
+        const std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    void ended() {
+        const std::lock_guard lock(mutex_);
+        --running_;
+        allEnded_.notify_all();
+    }
+    bool ending() const { return ending_; }
+    bool endAll(milliseconds longest) {
+        ending_ = true;
+        std::unique_lock lock(mutex_);
+        return allEnded_.wait_for(lock, longest, [this] { return running_ == 0; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable allEnded_;
+    int running_ = 0;
+    std::atomic<bool> ending_{false};
+};
+
+WorkerCensus& census() {
+    static WorkerCensus theCensus;
+    return theCensus;
+}
+
 /// One fetch, shared by the worker thread that runs it and the user-interface thread that
-/// waits for it; whichever lets go last frees it.
+/// waits for it; whichever lets go last frees it. Every WinHTTP handle of the fetch is the
+/// worker's alone: the worker opens, uses and closes each one, and WinHTTP's own time-outs,
+/// set from what is left of the download's time, end each of its calls. The waiting thread
+/// only reads the progress and the outcome; when it gives up, the worker stops at its next
+/// step and its outcome is dropped.
 class Transfer {
   public:
     Transfer(std::wstring url, const http::Limits& limits)
@@ -182,11 +224,10 @@ class Transfer {
         return requestStarted_ + limits_.connectTimeout;
     }
 
-    /// Gives up at a time-out that fell due: the worker's result will be dropped. The text
-    /// says which.
+    /// Gives up at a time-out that fell due: the worker stops at its next step, and its
+    /// result is dropped. The text says which time-out.
     FetchResult abandon(bool totalTimeOut) {
         abandoned_ = true;
-        closeRequest();
         const std::lock_guard lock(mutex_);
         const milliseconds limit = totalTimeOut ? limits_.totalTimeout : limits_.connectTimeout;
         if (!connected_) {
@@ -196,53 +237,56 @@ class Transfer {
     }
 
   private:
-    /// The request under way, which the waiting thread closes when it gives up: closing
-    /// a request handle is how WinHTTP cancels a call that waits on it, so the worker ends
-    /// soon after rather than at WinHTTP's own time-outs. Whichever thread comes first
-    /// closes it.
-    class RequestInHand {
-      public:
-        RequestInHand(Transfer& transfer, HINTERNET request) : transfer_(transfer) {
-            const std::lock_guard lock(transfer_.mutex_);
-            transfer_.request_ = request;
-            handle_ = request;
-        }
-        ~RequestInHand() { transfer_.closeRequest(); }
-        RequestInHand(const RequestInHand&) = delete;
-        RequestInHand& operator=(const RequestInHand&) = delete;
-        HINTERNET get() const { return handle_; }
-        explicit operator bool() const { return handle_ != nullptr; }
-
-      private:
-        Transfer& transfer_;
-        HINTERNET handle_ = nullptr;
-    };
-
-    void closeRequest() {
-        const std::lock_guard lock(mutex_);
-        if (request_ != nullptr) {
-            ::WinHttpCloseHandle(request_);
-            request_ = nullptr;
-        }
-    }
-
     static FetchResult failed(std::string error) {
         FetchResult result;
         result.error = std::move(error);
         return result;
     }
 
+    /// Whether the worker should stop: the waiting thread gave up, or the process ends.
+    bool stopping() const { return abandoned_ || census().ending(); }
+
+    static FetchResult stopped() { return failed("stopped"); }
+
+    /// What is left of the download's time, for WinHTTP's time-out of the next call; at
+    /// least a millisecond.
+    int remaining() const {
+        const auto left = std::chrono::ceil<milliseconds>(deadline_ - Clock::now());
+        return static_cast<int>(std::clamp<milliseconds::rep>(left.count(), 1, INT_MAX));
+    }
+
+    /// Bounds the calls on `request` from now on: the name's look-up, the connection and the
+    /// request's sending by the connect time-out, the answer's waits by what is left of the
+    /// download's time. Set before the request is sent (some WinHTTPs take them only then)
+    /// and again before each later call.
+    void boundCalls(HINTERNET request) const {
+        const int connect = static_cast<int>(limits_.connectTimeout.count());
+        const int left = remaining();
+        ::WinHttpSetTimeouts(request, connect, connect, connect, left);
+        // The wait for the answer's headers has a time-out of its own, which would let a
+        // silent server hold the worker far longer.
+        DWORD headers = static_cast<DWORD>(left);
+        ::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headers,
+                           sizeof headers);
+    }
+
     FetchResult transfer() {
-        Handle session(::WinHttpOpen(wideText(http::kUserAgent).c_str(),
-                                     WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                     WINHTTP_NO_PROXY_BYPASS, 0));
+        deadline_ = Clock::now() + limits_.totalTimeout;
+        // The automatic proxy where WinHTTP takes it (Windows 8.1 and later) and follows the
+        // user with it; otherwise the user's settings, read here.
+        const bool followsUser = win32proxy::automaticFollowsUser();
+        Handle session(followsUser ? open(win32proxy::Discovery::Automatic) : nullptr);
+        discovery_ = win32proxy::discovery(static_cast<bool>(session), followsUser);
+        if (!session) {
+            session = open(discovery_);
+        }
         if (!session) {
             return failed(http::couldNotStart(errorCode(::GetLastError())));
         }
-        // WinHTTP's own time-outs end a worker the waiting thread has given up on.
-        const int connect = static_cast<int>(limits_.connectTimeout.count());
-        const int total = static_cast<int>(limits_.totalTimeout.count());
-        ::WinHttpSetTimeouts(session.get(), connect, connect, total, total);
+        if (discovery_ == win32proxy::Discovery::UserSettings) {
+            userSettings_ = win32proxy::readUserSettings();
+            machineProxy_ = win32proxy::readMachineProxy();
+        }
 
         std::wstring url = url_;
         for (int redirects = 0;; ++redirects) {
@@ -255,6 +299,41 @@ class Transfer {
         }
     }
 
+    /// A session of its own for a request through the proxy `route` names (a proxy set on
+    /// the request alone is not taken by every WinHTTP).
+    static HINTERNET openThrough(const win32proxy::Route& route) {
+        return ::WinHttpOpen(wideText(http::kUserAgent).c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                             route.proxy.c_str(),
+                             route.bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : route.bypass.c_str(),
+                             0);
+    }
+
+    static HINTERNET open(win32proxy::Discovery discovery) {
+        const DWORD access = discovery == win32proxy::Discovery::Automatic
+                                 ? WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
+                                 : WINHTTP_ACCESS_TYPE_NO_PROXY;
+        return ::WinHttpOpen(wideText(http::kUserAgent).c_str(), access, WINHTTP_NO_PROXY_NAME,
+                             WINHTTP_NO_PROXY_BYPASS, 0);
+    }
+
+    /// The way out of the request of `url`: with the user's settings, the proxy they name
+    /// for it; with the automatic proxy, WinHTTP's own choice (unknown here: empty).
+    win32proxy::Route route(HINTERNET session, const std::wstring& url) const {
+        const std::optional<Address> address = crack(url);
+        const std::wstring host = address ? address->host : std::wstring();
+        if (discovery_ != win32proxy::Discovery::UserSettings || win32proxy::isLoopback(host)) {
+            return {};
+        }
+        std::optional<win32proxy::Route> answer;
+        if (userSettings_) {
+            if (const std::optional<win32proxy::ScriptQuestion> question =
+                    win32proxy::scriptQuestion(*userSettings_)) {
+                answer = win32proxy::askScript(session, url, *question);
+            }
+        }
+        return win32proxy::chooseRoute(userSettings_, host, answer, machineProxy_);
+    }
+
     /// One request of `url`, after `redirects` redirects: its outcome, or in `next` the
     /// address it redirects to.
     FetchResult request(HINTERNET session, const std::wstring& url, int redirects,
@@ -263,30 +342,37 @@ class Transfer {
         if (!address) {
             return failed(http::unreadableAddress(text(url), errorCode(::GetLastError())));
         }
+        const win32proxy::Route way = route(session, url);
         {
             const std::lock_guard lock(mutex_);
             server_ = text(address->host) + ":" + std::to_string(address->port);
+            proxy_ = text(way.proxy);
             requestStarted_ = Clock::now();
             connected_ = false;
             bytesThisRequest_ = 0;
         }
-        if (abandoned_) {
-            return failed("abandoned");
+        if (stopping()) {
+            return stopped();
         }
-        Handle connection(::WinHttpConnect(session, address->host.c_str(), address->port, 0));
+        Handle throughProxy;
+        if (!way.direct()) {
+            throughProxy = openThrough(way);
+            if (!throughProxy) {
+                return failed(http::proxyFailure(http::ServerFailure::Other, proxy_,
+                                                 errorCode(::GetLastError())));
+            }
+        }
+        const Handle connection(::WinHttpConnect(throughProxy ? throughProxy.get() : session,
+                                                 address->host.c_str(), address->port, 0));
         if (!connection) {
             return failed(http::serverFailure(http::ServerFailure::NoConnection, server_,
                                               errorCode(::GetLastError())));
         }
-        const RequestInHand request(
-            *this, ::WinHttpOpenRequest(connection.get(), L"GET", address->object.c_str(), nullptr,
-                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                        address->secure ? WINHTTP_FLAG_SECURE : 0));
+        const Handle request(::WinHttpOpenRequest(
+            connection.get(), L"GET", address->object.c_str(), nullptr, WINHTTP_NO_REFERER,
+            WINHTTP_DEFAULT_ACCEPT_TYPES, address->secure ? WINHTTP_FLAG_SECURE : 0));
         if (!request) {
             return failed(http::couldNotStart(errorCode(::GetLastError())));
-        }
-        if (abandoned_) {
-            return failed("abandoned");
         }
         // Redirects are followed here, under the rules above; no cookie is kept; the
         // connection ends with the request.
@@ -299,6 +385,8 @@ class Transfer {
                                    static_cast<DWORD>(-1),
                                    WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
 
+        // WinHTTP's own time-outs end each call of the worker, within the download's time.
+        boundCalls(request.get());
         // Connected once the request has gone out (the secure handshake before it): the
         // status callback says so, as the blocking call may wait on for the answer.
         ::WinHttpSetStatusCallback(request.get(), &Transfer::statusCallback,
@@ -309,6 +397,10 @@ class Transfer {
             return connectFailure(::GetLastError(), address->host);
         }
         markConnected();
+        if (stopping()) {
+            return stopped();
+        }
+        boundCalls(request.get());
         if (!::WinHttpReceiveResponse(request.get(), nullptr)) {
             return answerFailure(::GetLastError());
         }
@@ -322,6 +414,9 @@ class Transfer {
             return failed(http::statusFailure(0));
         }
         const int code = static_cast<int>(status);
+        if (code == HTTP_STATUS_PROXY_AUTH_REQ) {
+            return failed(http::proxyWantsPassword(proxy_));
+        }
         if (http::isRedirectStatus(code)) {
             if (const std::optional<std::wstring> location =
                     header(request.get(), WINHTTP_QUERY_LOCATION)) {
@@ -375,9 +470,10 @@ class Transfer {
         }
         std::string piece(kReadPiece, '\0');
         for (;;) {
-            if (abandoned_) {
-                return failed("abandoned");
+            if (stopping()) {
+                return stopped();
             }
+            boundCalls(request);
             DWORD available = 0;
             if (!::WinHttpQueryDataAvailable(request, &available)) {
                 return bodyFailure(::GetLastError(), body.size(), announced);
@@ -409,22 +505,27 @@ class Transfer {
     }
 
     FetchResult connectFailure(DWORD error, const std::wstring& host) {
-        switch (error) {
-        case ERROR_WINHTTP_TIMEOUT:
-            return failed(http::connectTimedOut(server_, limits_.connectTimeout));
-        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-            return failed(http::unknownHost(text(host)));
-        case ERROR_WINHTTP_CANNOT_CONNECT:
-            return failed(
-                http::serverFailure(http::ServerFailure::Refused, server_, errorCode(error)));
-        default:
-            return answerFailure(error);
+        using http::ServerFailure;
+        const bool proxied = !proxy_.empty();
+        if (isTimeOut(error)) {
+            return failed(http::connectTimedOut(proxied ? http::proxyName(proxy_) : server_,
+                                                limits_.connectTimeout));
         }
+        if (error == ERROR_WINHTTP_NAME_NOT_RESOLVED || error == ERROR_WINHTTP_CANNOT_CONNECT) {
+            if (proxied) {
+                return failed(http::proxyFailure(ServerFailure::Refused, proxy_, errorCode(error)));
+            }
+            if (error == ERROR_WINHTTP_NAME_NOT_RESOLVED) {
+                return failed(http::unknownHost(text(host)));
+            }
+            return failed(http::serverFailure(ServerFailure::Refused, server_, errorCode(error)));
+        }
+        return answerFailure(error);
     }
 
     FetchResult answerFailure(DWORD error) {
         using http::ServerFailure;
-        if (error == ERROR_WINHTTP_TIMEOUT) {
+        if (isTimeOut(error)) {
             return failed(http::answerTimedOut(limits_.totalTimeout, bytesThisRequest_));
         }
         if (isSecureFailure(error)) {
@@ -488,14 +589,21 @@ class Transfer {
     const http::Limits limits_;
     const HANDLE done_;
     std::atomic<bool> abandoned_{false};
+    // The worker's own: how it finds the proxy, and when its time is up.
+    win32proxy::Discovery discovery_ = win32proxy::Discovery::Automatic;
+    std::optional<win32proxy::UserSettings> userSettings_;
+    std::optional<win32proxy::Route> machineProxy_;
+    Clock::time_point deadline_;
     /// Guards what both threads read: the progress below and the outcome.
     std::mutex mutex_;
     std::string server_;
+    /// The proxy of the request under way, as the failures name it; empty when direct or
+    /// chosen by WinHTTP itself.
+    std::string proxy_;
     Clock::time_point requestStarted_ = Clock::now();
     bool connected_ = false;
     std::size_t bytesThisRequest_ = 0;
     std::optional<FetchResult> outcome_;
-    HINTERNET request_ = nullptr;
 };
 
 /// Dispatches the messages the waiting loop serves, leaving input and close requests queued.
@@ -542,6 +650,10 @@ Win32HttpFetch::~Win32HttpFetch() {
     workers_->waitForAll(kWorkerGrace);
 }
 
+bool Win32HttpFetch::endAllWorkers(milliseconds longest) {
+    return census().endAll(longest);
+}
+
 std::optional<std::wstring> Win32HttpFetch::redirectTarget(const std::wstring& base,
                                                            const std::wstring& location) {
     if (location.empty()) {
@@ -578,13 +690,16 @@ FetchResult Win32HttpFetch::fetch(const std::string& url) {
         return FetchResult{false, {}, http::couldNotStart("no event to wait on")};
     }
     workers_->started();
+    census().started();
     try {
         std::thread([transfer, workers = workers_] {
             transfer->run();
             workers->ended();
+            census().ended();
         }).detach();
     } catch (const std::system_error&) {
         workers_->ended();
+        census().ended();
         return FetchResult{false, {}, http::couldNotStart("no thread for it")};
     }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace ticker::test {
 
@@ -26,6 +27,19 @@ std::unique_ptr<HttpFetch>
 makeHttpFetch(std::chrono::milliseconds connectTimeout = http::kConnectTimeout,
               std::chrono::milliseconds totalTimeout = http::kTotalTimeout,
               std::size_t maxBodyBytes = http::kMaxBodyBytes);
+
+/// The user's proxy, set where a user of the platform sets it while this lives (Linux: the
+/// session's environment; Windows: the user's Internet settings), and as it was before once it
+/// goes.
+class UserProxySetting {
+  public:
+    virtual ~UserProxySetting() = default;
+};
+
+/// Every download from now on goes through the HTTP proxy `proxy` ("host:port"), except to
+/// the host `bypass` names (none when empty).
+std::unique_ptr<UserProxySetting> setUserProxy(const std::string& proxy,
+                                               const std::string& bypass = {});
 
 /// Counts the ticks of a plain timer of the platform's, outside the program's handler gate,
 /// as the event loop turns: the yardstick for "a timer did not tick while this one ticked n

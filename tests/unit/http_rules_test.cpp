@@ -142,6 +142,16 @@ TEST(HttpRules, AFailureReadsTheSameOnEveryPlatformFromItsFacts) {
         {"a status", http::statusFailure(404), "the server answered with HTTP status 404"},
         {"too large", http::tooLarge(1000), "the response is larger than 1000 bytes"},
         {"unknown host", http::unknownHost("news.invalid"), "unknown host: news.invalid"},
+        {"a proxy that refused",
+         http::proxyFailure(ServerFailure::Refused, "127.0.0.1:3128", "Connection refused"),
+         "could not connect (refused or unreachable): the proxy 127.0.0.1:3128 (Connection "
+         "refused)"},
+        {"a proxy the platform did not name",
+         http::proxyFailure(ServerFailure::ClosedWithoutAnswer, ""),
+         "the server closed the connection without an answer: the system's proxy"},
+        {"a proxy that wants a password", http::proxyWantsPassword("proxy.example:8080"),
+         "the proxy proxy.example:8080 asks for a password (HTTP status 407), and the ticker "
+         "has none"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.text, c.expected) << c.name;
