@@ -177,9 +177,10 @@ class _Server:
 class FeedServer(_Server):
     """HTTP on 127.0.0.1 that serves `body` at /news/rss.php (every other path is not
     found), or what `make_body()` returns at each request when that is set, with the HTTP
-    status `status`. `mode` is "normal", "silent" (accepts a request and never answers) or
-    "slow" (answers after `delay` seconds). `requests` holds the (time.monotonic(), path)
-    of every request."""
+    status `status`. `mode` is "normal", "silent" (accepts a request and never answers),
+    "slow" (answers after `delay` seconds) or "truncated" (announces the whole body, sends its
+    first half and closes the connection); a request gets the mode, status and body of the
+    moment it arrives. `requests` holds the (time.monotonic(), path) of every request."""
 
     WHAT = "the feed server"
 
@@ -213,21 +214,32 @@ class FeedServer(_Server):
             server_version = "VornicNews/1.0"
 
             def do_GET(self):
+                # What the request gets is decided as it arrives: a slow answer is the one
+                # of its own time, whatever the server is told meanwhile.
                 feed.requests.append((time.monotonic(), self.path))
-                if feed.mode == "silent":
+                mode, status, delay = feed.mode, feed.status, feed.delay
+                if mode == "silent":
                     feed._stop.wait(SILENT_SECONDS)
                     return
-                if feed.mode == "slow":
-                    feed._stop.wait(feed.delay)
-                if self.path.split("?")[0] != FEED_PATH:
+                found = self.path.split("?")[0] == FEED_PATH
+                body = (feed.make_body() if feed.make_body else feed.body) if found else b""
+                if mode == "slow":
+                    feed._stop.wait(delay)
+                if not found:
                     self.send_error(404, "No such page on this news server")
                     return
-                body = feed.make_body() if feed.make_body else feed.body
-                self.send_response(feed.status)
-                self.send_header("Content-Type", "application/rss+xml; charset=ISO-8859-1")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                try:
+                    self.send_response(status)
+                    self.send_header("Content-Type", "application/rss+xml; charset=ISO-8859-1")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    if mode == "truncated":
+                        self.wfile.write(body[:len(body) // 2])
+                        self.close_connection = True
+                        return
+                    self.wfile.write(body)
+                except ConnectionError:
+                    pass  # the client gave up: too slow, or too much
 
             def log_message(self, *args):
                 pass
@@ -268,7 +280,10 @@ class DaytimeServer(_Server):
                     except OSError:
                         pass
                     return
-                self.request.sendall(daytime.reply())
+                try:
+                    self.request.sendall(daytime.reply())
+                except ConnectionError:
+                    pass  # the client has gone
 
         return Handler
 

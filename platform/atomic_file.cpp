@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,6 +144,24 @@ bool replaceFile(const fs::path& target, std::string_view bytes, bool flush) {
 
 #else
 
+/// A write past the process's file-size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default
+/// ends the process. Every file of the program is written here, and such a write is a failed
+/// one, as on a full disk: the signal is ignored from the first replacement on (unless the
+/// program has a handler of its own for it), so that the write ends with EFBIG instead.
+void ignoreFileSizeSignal() {
+    static const bool ignored = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+            return false;
+        }
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        return ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+    }();
+    static_cast<void>(ignored);
+}
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -158,6 +177,7 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 bool replaceFile(const fs::path& target, std::string_view bytes, bool flush) {
+    ignoreFileSizeSignal();
     const std::string& path = target.native();
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;

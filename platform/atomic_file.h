@@ -10,8 +10,11 @@ namespace ticker {
 /// Replaces the file at `path` (a path of the program's, see native_path.h) with `bytes`:
 /// writes a temporary file in the same folder, named `path` + "." + six letters or digits,
 /// flushes it to disk and renames it over `path`. On any failure the old file stays as it
-/// was, the temporary file is removed and false is returned. A file without its owner's
-/// write permission (on Windows: a read-only file) is left alone (false), even for root.
+/// was, the temporary file is removed and false is returned: a full disk, a folder that is
+/// read-only or gone, and on POSIX a write past the process's file-size limit (the first
+/// replacement makes SIGXFSZ ignored, so that the limit fails the write and does not end the
+/// program). A file without its owner's write permission (on Windows: a read-only file) is
+/// left alone (false), even for root.
 /// When `path` is a symbolic link, the file it leads to is replaced and the link stays.
 /// Windows refuses to replace a file that another program holds open without sharing its
 /// deletion (a virus scanner, an indexer, a reader): the rename is tried again for about a

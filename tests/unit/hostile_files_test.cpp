@@ -15,6 +15,10 @@
 #include <random>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 namespace ticker {
 namespace {
 
@@ -169,6 +173,73 @@ TEST(KilledWhileWriting, TheSettingsFileIsAlwaysWhole) {
     killWhileWriting("write-settings", {std::begin(kSettingsVersions), std::end(kSettingsVersions)},
                      settingsFilePath(dir.path()));
 }
+
+#ifndef _WIN32
+
+/// How many files other than `keep` are in `folder`: temporary copies left behind.
+int othersIn(const std::string& folder, const std::string& keep) {
+    int others = 0;
+    for (const auto& entry : fs::directory_iterator(nativePath(folder))) {
+        others += entry.path().filename() != keep;
+    }
+    return others;
+}
+
+using FileWrite = bool (*)(const std::string& folder, const SettingsValues& values);
+
+/// Runs `write` with the process's file-size limit set to `limit` bytes; its result.
+bool writeUnderLimit(rlim_t limit, FileWrite write, const std::string& folder,
+                     const SettingsValues& values) {
+    const rlimit fileSize{limit, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    return write(folder, values);
+}
+
+// A full disk as a process meets it when its file-size limit (RLIMIT_FSIZE) is below the
+// file's new size: the write stops short. The system then sends SIGXFSZ, whose default is to
+// end the process; the ticker must see a failed write instead, as on a full disk.
+TEST(FullDisk, AWritePastTheFileSizeLimitFailsAndTheOldFileStaysWhole) {
+    const SettingsValues changed{false, 3, 9, false, false};
+    const struct {
+        const char* name;
+        std::string file;
+        std::string old;
+        rlim_t limit; ///< bytes the process may write to one file
+        FileWrite write;
+        std::string wanted; ///< the file once the limit is gone and the write comes again
+    } cases[] = {
+        {"the feed copy", "news.txt", crlfText(kSmallFeed), 1000,
+         [](const std::string& folder, const SettingsValues&) {
+             return CreateNewTextFile(kLargeFeed, folder + "/news.txt");
+         },
+         crlfText(kLargeFeed)},
+        {"the settings", "settings.ini", kSettingsVersions[0], 16,
+         [](const std::string& folder, const SettingsValues& values) {
+             Settings settings;
+             settings.assign(values);
+             settings.save(folder);
+             return readFile(settingsFilePath(folder)) != kSettingsVersions[0];
+         },
+         "[Settings]\r\nStartup=False\r\nAltHeadlines=3\r\nTopStoryHold=9\r\n"
+         "Moveable=False\r\nBreakingNewsSFX=False\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file(c.file);
+        writeFile(path, c.old);
+        EXPECT_EXIT(std::_Exit(writeUnderLimit(c.limit, c.write, dir.path(), changed) ? 1 : 0),
+                    testing::ExitedWithCode(0), "")
+            << c.name << ": the write must fail, and the program live on";
+        EXPECT_EQ(readFile(path), c.old) << c.name;
+        EXPECT_EQ(othersIn(dir.path(), c.file), 0) << c.name << ": a temporary copy left behind";
+
+        // Room again: the next write succeeds.
+        c.write(dir.path(), changed);
+        EXPECT_EQ(readFile(path), c.wanted) << c.name;
+    }
+}
+
+#endif
 
 } // namespace
 } // namespace ticker
