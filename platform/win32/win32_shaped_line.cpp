@@ -45,9 +45,9 @@ bool isVariationSelector(char32_t c) {
     return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
-/// Unicode's default-ignorable code points: joiners, direction marks, variation selectors,
-/// tags and the like, which have no look of their own.
-bool isDefaultIgnorable(char32_t c) {
+/// Whether `c` has no look of its own: Unicode's default-ignorable code points (joiners,
+/// direction marks, variation selectors, tags and the like) and the control characters.
+bool hasNoLook(char32_t c) {
     struct Range {
         char32_t first;
         char32_t last;
@@ -59,8 +59,9 @@ bool isDefaultIgnorable(char32_t c) {
         {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
         {0xE0000, 0xE0FFF},
     };
-    return std::any_of(std::begin(kIgnorable), std::end(kIgnorable),
-                       [c](const Range& r) { return c >= r.first && c <= r.last; });
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    return control || std::any_of(std::begin(kIgnorable), std::end(kIgnorable),
+                                  [c](const Range& r) { return c >= r.first && c <= r.last; });
 }
 
 /// `text` without its variation selectors: GDI draws the one form of a character that a face
@@ -127,6 +128,12 @@ bool isRightToLeftParagraph(std::wstring_view text) {
         }
     }
     return false;
+}
+
+std::wstring faceOf(HFONT font) {
+    LOGFONTW made{};
+    ::GetObjectW(font, sizeof made, &made);
+    return made.lfFaceName;
 }
 
 /// One piece of text shaped and placed in one font.
@@ -209,7 +216,7 @@ Looks looksOf(const Shaping& s, std::wstring_view chars) {
     Looks looks{std::vector<Look>(n, Look::Drawn), std::vector<Look>(s.glyphs.size(), Look::Drawn)};
     const auto invisible = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            if (!IS_LOW_SURROGATE(chars[i]) && !isDefaultIgnorable(codePointAt(chars, i))) {
+            if (!IS_LOW_SURROGATE(chars[i]) && !hasNoLook(codePointAt(chars, i))) {
                 return false;
             }
         }
@@ -263,6 +270,8 @@ Looks looksOf(const Shaping& s, std::wstring_view chars) {
 /// the missing glyph.
 struct Shaped {
     HFONT lineFont = nullptr;
+    /// The line font's face, which no fallback repeats.
+    std::wstring lineFace;
     std::vector<GlyphRun> runs;
     bool missing = false;
 };
@@ -299,6 +308,11 @@ void shapeItem(HDC dc, std::wstring_view chars, const SCRIPT_ANALYSIS& analysis,
         if (SUCCEEDED(plain.result)) {
             takeRun(plain, line.lineFont, looksOf(plain, chars), analysis.s.uBidiLevel, line);
         }
+        return;
+    }
+    if (candidate > 0 && ::CompareStringOrdinal(faces[candidate - 1].c_str(), -1,
+                                                line.lineFace.c_str(), -1, TRUE) == CSTR_EQUAL) {
+        shapeItem(dc, chars, analysis, candidate + 1, line);
         return;
     }
     const HFONT font =
@@ -358,7 +372,7 @@ ShapedLine::ShapedLine(HDC dc, HFONT font, std::wstring_view text) {
     if (FAILED(itemized)) {
         return;
     }
-    Shaped logical{font, {}, false};
+    Shaped logical{font, faceOf(font), {}, false};
     const std::wstring_view all(chars);
     for (int i = 0; i < count; ++i) {
         const auto begin = static_cast<std::size_t>(items[i].iCharPos);

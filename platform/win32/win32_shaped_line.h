@@ -30,8 +30,8 @@ struct GlyphRun {
 /// bidirectional algorithm. A line whose first letter is of a right-to-left script (Hebrew,
 /// Arabic ...) is a right-to-left paragraph: it reads from the right, and the punctuation
 /// that ends it stands at its left end. Characters that no face has are drawn as the font's
-/// missing glyph; variation selectors and the other characters that have no look of their
-/// own draw nothing.
+/// missing glyph; the characters that have no look of their own (variation selectors, joiners,
+/// direction marks, control characters) draw nothing.
 ///
 /// The text measurer and the bar's canvas both lay out text through this, so the width the
 /// layout works with is the width drawn. User-interface thread.

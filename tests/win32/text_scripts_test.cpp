@@ -169,6 +169,8 @@ const ScriptCase kScripts[] = {
      "\xd9\x84\xd9\x85",
      true},
     {"mixed directions", "NEWS: \xd7\x97\xd7\x93\xd7\xa9\xd7\x95\xd7\xaa 2024 TODAY", false},
+    // Characters without a look of their own: a joiner, a direction mark, a tab.
+    {"invisible characters", "NEWS\xe2\x80\x8d\tTODAY\xe2\x80\x8f", false},
 };
 
 TEST(Win32TextScripts, EveryScriptIsDrawnWithoutMissingGlyphBoxes) {
