@@ -239,9 +239,11 @@ class Win32BarAccessible::Object final : public IAccessible, public IEnumVARIANT
         }
         *child = nullptr;
         Target target;
-        const HRESULT named = resolve(id, target);
-        // The parts are simple elements, known by their ids alone.
-        return FAILED(named) || !target.part ? (FAILED(named) ? named : E_INVALIDARG) : S_FALSE;
+        if (const HRESULT named = resolve(id, target); FAILED(named)) {
+            return named;
+        }
+        // The parts are simple elements, known by their ids alone; the client is no child.
+        return target.part ? S_FALSE : E_INVALIDARG;
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* name) override {
         Target target;
