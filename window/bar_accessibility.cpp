@@ -168,4 +168,38 @@ std::vector<PartChange> PartWatch::look(const BarModel& model) {
     return changes;
 }
 
+ElementPresses::ElementPresses(RunSoon runSoon, std::function<void(ElementId)> click,
+                               std::function<bool()> blocked)
+    : GatedCaller(runSoon), runSoon_(std::move(runSoon)), click_(std::move(click)),
+      blocked_(std::move(blocked)), self_(std::make_shared<ElementPresses*>(this)) {}
+
+void ElementPresses::press(ElementId id) {
+    waiting_.push_back(id);
+    resume();
+}
+
+void ElementPresses::resume() {
+    if (scheduled_ || waiting_.empty()) {
+        return;
+    }
+    scheduled_ = true;
+    runSoon_([alive = std::weak_ptr<ElementPresses*>(self_)] {
+        if (const std::shared_ptr<ElementPresses*> presses = alive.lock()) {
+            (*presses)->scheduled_ = false;
+            (*presses)->deliver();
+        }
+    });
+}
+
+void ElementPresses::deliver() {
+    while (!waiting_.empty()) {
+        if (blocked_() || !mayCall()) {
+            return; // resume() or the gate's opening brings them
+        }
+        const ElementId id = waiting_.front();
+        waiting_.pop_front();
+        click_(id);
+    }
+}
+
 } // namespace ticker

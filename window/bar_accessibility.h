@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/handler_gate.h"
 #include "window/bar_model.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +117,33 @@ class PartWatch {
     };
     bool looked_ = false;
     std::array<Seen, kBarPartCount> seen_{};
+};
+
+/// Presses of the bar's parts asked for by assistive technology, for a view to give as clicks.
+/// Each is given (`click`) from the platform's event loop soon after the request, never inside
+/// it; while the handler gate is closed (a download or a message box waits) or `blocked()`
+/// holds (the bar is being dragged), presses wait, in order, until `resume()` or the gate
+/// opens.
+class ElementPresses : private GatedCaller {
+  public:
+    ElementPresses(RunSoon runSoon, std::function<void(ElementId)> click,
+                   std::function<bool()> blocked);
+
+    void press(ElementId id);
+    /// Gives the waiting presses soon, after what held them back has ended.
+    void resume();
+
+  private:
+    void deliver();
+    void retryKeptCall() override { deliver(); }
+
+    RunSoon runSoon_;
+    std::function<void(ElementId)> click_;
+    std::function<bool()> blocked_;
+    std::deque<ElementId> waiting_;
+    bool scheduled_ = false;
+    /// Shared with the scheduled deliveries: they do nothing once this is gone.
+    std::shared_ptr<ElementPresses*> self_;
 };
 
 } // namespace ticker

@@ -2,7 +2,6 @@
 
 #include "platform/qt/qt_bar_window.h"
 #include "platform/qt/qt_conversions.h"
-#include "platform/qt/qt_run_soon.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -231,39 +230,6 @@ void BarAccessibilityEvents::update(QtBarWindow& bar) {
             send(part, QAccessible::NameChanged);
             break;
         }
-    }
-}
-
-ElementPresses::ElementPresses(std::function<void(ElementId)> click, std::function<bool()> blocked)
-    : GatedCaller(qtRunSoon()), click_(std::move(click)), blocked_(std::move(blocked)),
-      self_(std::make_shared<ElementPresses*>(this)) {}
-
-void ElementPresses::press(ElementId id) {
-    waiting_.push_back(id);
-    resume();
-}
-
-void ElementPresses::resume() {
-    if (scheduled_ || waiting_.empty()) {
-        return;
-    }
-    scheduled_ = true;
-    qtRunSoon()([alive = std::weak_ptr<ElementPresses*>(self_)] {
-        if (const std::shared_ptr<ElementPresses*> presses = alive.lock()) {
-            (*presses)->scheduled_ = false;
-            (*presses)->deliver();
-        }
-    });
-}
-
-void ElementPresses::deliver() {
-    while (!waiting_.empty()) {
-        if (blocked_() || !mayCall()) {
-            return; // resume() or the gate's opening brings them
-        }
-        const ElementId id = waiting_.front();
-        waiting_.pop_front();
-        click_(id);
     }
 }
 

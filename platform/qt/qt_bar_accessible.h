@@ -1,15 +1,11 @@
 #pragma once
 
-#include "platform/handler_gate.h"
 #include "window/bar_accessibility.h"
 #include "window/bar_model.h"
 
 #include <QAccessibleWidget>
 
 #include <array>
-#include <deque>
-#include <functional>
-#include <memory>
 
 namespace ticker {
 
@@ -55,30 +51,6 @@ class BarAccessibilityEvents {
 
   private:
     PartWatch watch_;
-};
-
-/// Presses of the bar's elements asked for by assistive technology. Each is given as a click
-/// (`click`) from the event loop soon after the request, never inside it; while the handler
-/// gate is closed (a download or a message box waits) or `blocked()` holds (the bar is being
-/// dragged), presses wait, in order, until `resume()` or the gate opens.
-class ElementPresses : private GatedCaller {
-  public:
-    ElementPresses(std::function<void(ElementId)> click, std::function<bool()> blocked);
-
-    void press(ElementId id);
-    /// Gives the waiting presses soon, after what held them back has ended.
-    void resume();
-
-  private:
-    void deliver();
-    void retryKeptCall() override { deliver(); }
-
-    std::function<void(ElementId)> click_;
-    std::function<bool()> blocked_;
-    std::deque<ElementId> waiting_;
-    bool scheduled_ = false;
-    /// Shared with the scheduled deliveries: they do nothing once this is gone.
-    std::shared_ptr<ElementPresses*> self_;
 };
 
 } // namespace ticker

@@ -56,8 +56,9 @@ std::int16_t mouseButtons(Qt::MouseButtons buttons) {
 
 QtBarWindow::QtBarWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), GatedCaller(qtRunSoon()),
-      presses_([this](ElementId id) { clickElement(id); },
-               [this] { return moveLoop_ != nullptr; }) {
+      presses_(
+          qtRunSoon(), [this](ElementId id) { clickElement(id); },
+          [this] { return moveLoop_ != nullptr; }) {
     registerProgramResources();
     installBarAccessibility();
     setWindowTitle(qText(kAppTitle));

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_bar_canvas.h"
 
 #include "platform/win32/win32_pictures.h"
+#include "platform/win32/win32_shaped_line.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_view_support.h"
 
@@ -88,12 +89,10 @@ void Win32BarCanvas::drawPicture(const BarRect& rect, const char* name) {
 
 void Win32BarCanvas::drawText(double left, double top, const std::string& text,
                               const FontSpec& font, Colour colour) {
-    const std::wstring wide = wideText(text);
-    HGDIOBJ old = ::SelectObject(dc_, viewFont(font, scale_));
+    // Laid out as the text measurer measured it, in the font for the screen's resolution.
+    const ShapedLine line(dc_, viewFont(font, scale_), wideText(text));
     ::SetTextColor(dc_, colourRef(colour));
-    ::ExtTextOutW(dc_, screenPixels(left, scale_), screenPixels(top, scale_), 0, nullptr,
-                  wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
-    ::SelectObject(dc_, old);
+    line.draw(dc_, screenPixels(left, scale_), screenPixels(top, scale_));
 }
 
 } // namespace ticker

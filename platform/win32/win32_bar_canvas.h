@@ -17,7 +17,8 @@ PixelBox logicalPixelsOf(const RECT& rect, double scale);
 
 /// The bar's canvas on a GDI device context whose units are the screen's pixels: the bar's
 /// logical pixels at `scale`, each edge rounded to the nearest pixel; pictures at the
-/// screen's density; labels in the program's fonts for the screen (`viewFont`).
+/// screen's density; labels in the program's fonts for the screen (`viewFont`), shaped and
+/// ordered as the text measurer lays them out (`ShapedLine`), fallback faces included.
 class Win32BarCanvas : public BarCanvas {
   public:
     Win32BarCanvas(HDC dc, double scale);

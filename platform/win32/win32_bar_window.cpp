@@ -11,7 +11,6 @@
 #include "window/bar_pointer.h"
 
 #include <commctrl.h>
-#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -91,7 +90,6 @@ Win32BarWindow::Win32BarWindow() : GatedCaller(win32RunSoon()), scale_(displaySc
         tool.lpszText = LPSTR_TEXTCALLBACKW;
         ::SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
-    annotateForScreenReaders(hwnd_, AccessibleProperty::Name, wideText(kAppTitle));
 }
 
 Win32BarWindow::~Win32BarWindow() {
@@ -110,7 +108,7 @@ void Win32BarWindow::attach(const BarModel& model, BarEvents& events) {
     paintedRevision_ = 0;
     repaints_.reset();
     invalidateChanged();
-    refreshAccessible();
+    accessible_.modelChanged();
     refreshToolTip();
     refreshCursor();
 }
@@ -242,7 +240,7 @@ void Win32BarWindow::modelChanged() {
         return;
     }
     invalidateChanged();
-    refreshAccessible();
+    accessible_.modelChanged();
     refreshToolTip();
     refreshCursor();
 }
@@ -377,22 +375,27 @@ void Win32BarWindow::refreshToolTip() {
     ::SendMessageW(toolTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void Win32BarWindow::refreshAccessible() {
-    if (!model_) {
+RECT Win32BarWindow::screenRectOf(const Element& e) const {
+    RECT r = screenRect(e);
+    ::MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+BarPoint Win32BarWindow::barPointAt(POINT screen) const {
+    ::ScreenToClient(hwnd_, &screen);
+    return BarPoint{screen.x / scale_, screen.y / scale_};
+}
+
+void Win32BarWindow::clickElement(ElementId id) {
+    if (!model_ || !events_) {
         return;
     }
-    const std::string text = storyText(*model_);
-    if (text != accessibleText_) {
-        accessibleText_ = text;
-        annotateForScreenReaders(hwnd_, AccessibleProperty::Value, wideText(text));
-        ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+    const std::optional<BarPoint> point = pressPoint(*model_, id);
+    if (!point) {
+        return;
     }
-    // The breaking-news banner is announced as it appears.
-    for (const PartChange& change : parts_.look(*model_)) {
-        if (change.alert) {
-            ::NotifyWinEvent(EVENT_SYSTEM_ALERT, hwnd_, OBJID_CLIENT, CHILDID_SELF);
-        }
-    }
+    events_->mouseDown(point->x, point->y, mouse_button::Left, 0);
+    events_->mouseUp(point->x, point->y, mouse_button::Left, 0);
 }
 
 void Win32BarWindow::mouseButton(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -505,6 +508,7 @@ void Win32BarWindow::runMoveLoop() {
         ::ReleaseCapture();
     }
     refreshCursor();
+    accessible_.dragEnded();
 }
 
 void Win32BarWindow::requestClose() {
@@ -605,6 +609,11 @@ LRESULT Win32BarWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         }
     } break;
+    case WM_GETOBJECT:
+        if (const std::optional<LRESULT> object = accessible_.answerGetObject(wParam, lParam)) {
+            return *object;
+        }
+        break;
     case WM_CLOSE:
         requestClose();
         return 0;

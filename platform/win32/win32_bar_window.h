@@ -2,6 +2,7 @@
 
 #include "platform/handler_gate.h"
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_bar_accessible.h"
 #include "platform/win32/win32_window_handle.h"
 #include "platform/window.h"
 #include "window/bar_accessibility.h"
@@ -32,10 +33,15 @@ std::int16_t mouseButtons(WPARAM keys);
 /// into the screen's by the display's scale (`displayScale`), and so paints the model at the
 /// screen's resolution, with the double-size pictures above 96 dots per inch.
 ///
+/// Screen readers find the bar's parts as `Win32BarAccessible` presents them, and press them.
+///
 /// The window paints whenever Windows asks, also while one of the program's handlers waits (a
 /// download). A close request (the taskbar's Close, Alt+F4, the session's end) that reaches it
 /// while a handler runs waits for the `HandlerGate` and is reported right after that handler.
-class Win32BarWindow final : public BarWindow, public Win32WindowHandle, private GatedCaller {
+class Win32BarWindow final : public BarWindow,
+                             public Win32WindowHandle,
+                             private GatedCaller,
+                             private AccessibleBar {
   public:
     /// A hidden window titled "Vornic Desktop Ticker", with the program's icon.
     Win32BarWindow();
@@ -93,9 +99,15 @@ class Win32BarWindow final : public BarWindow, public Win32WindowHandle, private
     void mouseButton(UINT message, WPARAM wParam, LPARAM lParam);
     void refreshCursor();
     void refreshToolTip();
-    void refreshAccessible();
     void retryKeptCall() override;
     void requestClose();
+
+    // What the bar's object for screen readers asks of the window.
+    const BarModel* barModel() const override { return model_; }
+    RECT screenRectOf(const Element& e) const override;
+    BarPoint barPointAt(POINT screen) const override;
+    void clickElement(ElementId id) override;
+    bool dragging() const override { return moving_; }
 
     /// The mouse's place over the window in logical pixels; nothing when it is elsewhere.
     std::optional<POINT> mouseInWindow() const;
@@ -112,15 +124,13 @@ class Win32BarWindow final : public BarWindow, public Win32WindowHandle, private
     /// The element whose tool-tip the tool-tip control shows, and its text.
     std::optional<ElementId> tipElement_;
     std::wstring tipText_;
-    /// The headline and the description as screen readers were last told them.
-    std::string accessibleText_;
-    /// The parts as screen readers last saw them: the banner is announced as it appears.
-    PartWatch parts_;
     bool tracking_ = false;
     /// Buttons held (MK_ flags) as the last mouse message said.
     WPARAM buttonsHeld_ = 0;
     POINT pressScreen_{};
     bool moving_ = false;
+    /// What screen readers see of the bar; made last, gone first.
+    Win32BarAccessible accessible_{*this};
 };
 
 } // namespace ticker

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace ticker {
 
@@ -109,6 +112,66 @@ HFONT programFont(const FontSpec& spec) {
                       DEFAULT_PITCH | FF_DONTCARE, choice.face.c_str());
     made.emplace(key, font);
     return font;
+}
+
+std::vector<std::wstring> fallbackFaces() {
+    using Faces = std::initializer_list<const wchar_t*>;
+    std::vector<std::wstring> faces;
+    const auto add = [&faces](Faces more) { faces.insert(faces.end(), more.begin(), more.end()); };
+    const bool japaneseFirst = PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE;
+    const auto addHan = [&](Faces chinese, Faces japanese) {
+        add(japaneseFirst ? japanese : chinese);
+        add(japaneseFirst ? chinese : japanese);
+    };
+    // Windows' own: the user-interface faces (Latin, Greek, Cyrillic, Hebrew, Arabic), one
+    // face or two per script family, emoji and symbols, and the catch-alls.
+    add({L"Segoe UI", L"Arial", L"Tahoma"});
+    addHan({L"Microsoft YaHei", L"Microsoft YaHei UI", L"Microsoft JhengHei", L"SimSun"},
+           {L"Yu Gothic UI", L"Meiryo", L"MS Gothic"});
+    add({L"Malgun Gothic", L"Nirmala UI", L"Mangal", L"Leelawadee UI", L"Segoe UI Emoji",
+         L"Segoe UI Symbol", L"Segoe UI Historic", L"Ebrima", L"Gadugi", L"Sylfaen",
+         L"Myanmar Text", L"Microsoft Himalaya", L"Mongolian Baiti", L"Javanese Text",
+         L"Arial Unicode MS"});
+    // Free faces, for a system that has those instead.
+    add({L"DejaVu Sans", L"Noto Sans"});
+    addHan({L"Noto Sans CJK SC", L"Noto Sans CJK TC"}, {L"Noto Sans CJK JP"});
+    add({L"Noto Sans CJK KR", L"Noto Sans Devanagari", L"Noto Sans Hebrew", L"Noto Sans Arabic",
+         L"Noto Sans Bengali", L"Noto Sans Tamil", L"Noto Sans Thai", L"Noto Sans Symbols",
+         L"Noto Sans Symbols2", L"Noto Emoji", L"Droid Sans Fallback", L"WenQuanYi Zen Hei",
+         L"WenQuanYi Micro Hei", L"Lohit Devanagari", L"FreeSans", L"FreeSerif", L"Symbola",
+         L"Unifont"});
+    return faces;
+}
+
+const std::vector<std::wstring>& installedFallbackFaces() {
+    static const std::vector<std::wstring> installed = [] {
+        std::vector<std::wstring> faces;
+        for (const std::wstring& face : fallbackFaces()) {
+            if (faceInstalled(face)) {
+                faces.push_back(face);
+            }
+        }
+        return faces;
+    }();
+    return installed;
+}
+
+HFONT fallbackFont(HFONT base, const std::wstring& face) {
+    static std::map<std::pair<HFONT, std::wstring>, HFONT> made;
+    const auto key = std::make_pair(base, face);
+    if (const auto it = made.find(key); it != made.end()) {
+        return it->second;
+    }
+    LOGFONTW font{};
+    if (::GetObjectW(base, sizeof font, &font) != static_cast<int>(sizeof font)) {
+        return base;
+    }
+    std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), L'\0');
+    face.copy(font.lfFaceName, std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
+    font.lfCharSet = DEFAULT_CHARSET;
+    const HFONT created = ::CreateFontIndirectW(&font);
+    made.emplace(key, created ? created : base);
+    return created ? created : base;
 }
 
 } // namespace ticker

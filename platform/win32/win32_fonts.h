@@ -41,4 +41,19 @@ bool faceInstalled(const std::wstring& face);
 /// measured is what is painted. User-interface thread.
 HFONT programFont(const FontSpec& spec);
 
+/// The faces that may hold the characters a program font lacks (Chinese, Japanese, emoji,
+/// the scripts of India, Hebrew, Arabic ...), best first: the faces Windows brings for the
+/// world's scripts, then free faces that other systems have (Noto, DejaVu, Droid Sans
+/// Fallback, Symbola ...). Where the user's language is Japanese, the Japanese faces come
+/// before the Chinese ones, so that shared ideographs take the Japanese forms.
+std::vector<std::wstring> fallbackFaces();
+
+/// Of `fallbackFaces()`, those installed on this machine, in the same order; looked up once.
+const std::vector<std::wstring>& installedFallbackFaces();
+
+/// `base` (a font made once and kept, as `programFont` makes them) in `face`: the same
+/// height, weight and style, so that its glyphs sit beside the base font's. Made once per
+/// font and face and kept until the process ends. User-interface thread.
+HFONT fallbackFont(HFONT base, const std::wstring& face);
+
 } // namespace ticker

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_text_measurer.h"
 
 #include "platform/win32/win32_fonts.h"
+#include "platform/win32/win32_shaped_line.h"
 #include "platform/win32/win32_text.h"
 
 namespace ticker {
@@ -17,14 +18,13 @@ TextExtent Win32TextMeasurer::measure(const std::string& text, const FontSpec& f
     if (dc_ == nullptr) {
         return {};
     }
-    const HGDIOBJ before = ::SelectObject(dc_, programFont(font));
-    const std::wstring wide = wideText(text);
-    SIZE size{};
+    const HFONT face = programFont(font);
+    const ShapedLine line(dc_, face, wideText(text));
+    const HGDIOBJ before = ::SelectObject(dc_, face);
     TEXTMETRICW metrics{};
-    ::GetTextExtentPoint32W(dc_, wide.c_str(), static_cast<int>(wide.size()), &size);
     ::GetTextMetricsW(dc_, &metrics);
     ::SelectObject(dc_, before);
-    return {static_cast<double>(size.cx), static_cast<double>(metrics.tmHeight)};
+    return {static_cast<double>(line.width()), static_cast<double>(metrics.tmHeight)};
 }
 
 } // namespace ticker

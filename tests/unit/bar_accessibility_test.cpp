@@ -1,5 +1,6 @@
 // What assistive technology is told of the bar, whatever the platform: the parts on show with
 // their roles, names and descriptions, where a press clicks, and what changed.
+#include "platform/handler_gate.h"
 #include "tests/support/fakes.h"
 #include "window/bar_accessibility.h"
 #include "window/bar_model.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -219,6 +222,62 @@ TEST_F(BarParts, TheWatchTellsWhatCameOnShowLeftOrWasRenamed) {
         s.change(model);
         EXPECT_EQ(watch.look(model), s.told) << s.name;
     }
+}
+
+TEST(ElementPresses, PressesComeSoonInOrderAndWaitForTheGateAndTheDrag) {
+    // The platform's event loop: tasks run when the test lets it turn.
+    std::deque<std::function<void()>> loop;
+    const RunSoon runSoon = [&loop](std::function<void()> task) {
+        loop.push_back(std::move(task));
+    };
+    const auto turn = [&loop] {
+        while (!loop.empty()) {
+            const std::function<void()> task = std::move(loop.front());
+            loop.pop_front();
+            task();
+        }
+    };
+    using enum ElementId;
+    std::vector<ElementId> clicked;
+    bool dragging = false;
+    auto presses = std::make_unique<ElementPresses>(
+        runSoon, [&](ElementId id) { clicked.push_back(id); }, [&] { return dragging; });
+
+    presses->press(CloseButton);
+    EXPECT_TRUE(clicked.empty()) << "never inside the request";
+    turn();
+    EXPECT_EQ(clicked, std::vector<ElementId>{CloseButton});
+
+    // The bar is being dragged: presses wait, in order, until the drag has ended.
+    clicked.clear();
+    dragging = true;
+    presses->press(Logo);
+    presses->press(Headline);
+    turn();
+    EXPECT_TRUE(clicked.empty());
+    dragging = false;
+    presses->resume();
+    EXPECT_TRUE(clicked.empty());
+    turn();
+    EXPECT_EQ(clicked, (std::vector<ElementId>{Logo, Headline}));
+
+    // A handler waits (a download, a message box): presses wait until the gate opens.
+    clicked.clear();
+    {
+        const HandlerGate::Hold download;
+        presses->press(NamePlate);
+        turn();
+        EXPECT_TRUE(clicked.empty());
+    }
+    turn();
+    EXPECT_EQ(clicked, std::vector<ElementId>{NamePlate});
+
+    // The view is gone before its press came: nothing is clicked.
+    clicked.clear();
+    presses->press(Description);
+    presses.reset();
+    turn();
+    EXPECT_TRUE(clicked.empty());
 }
 
 } // namespace

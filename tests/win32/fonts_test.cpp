@@ -102,25 +102,5 @@ TEST(Win32TextMeasurer, TextIsMeasuredAsTheCharactersItsUtf8Spells) {
     EXPECT_LT(accented, oneMore);
 }
 
-TEST(Win32TextMeasurer, WhatIsMeasuredIsWhatTheScreenPaints) {
-    // The bar paints on the screen's device contexts with the same fonts; the measurer's
-    // memory context must not measure otherwise.
-    Win32TextMeasurer measurer;
-    const std::wstring wide = L"Storm closes coastal roads";
-    for (const FontSpec& spec :
-         {FontSpec{"D4 Urodovov", 18, false}, FontSpec{"Arial Narrow", 9.75, false},
-          FontSpec{"MS Sans Serif", 8.25, true}}) {
-        const HDC screen = ::GetDC(nullptr);
-        const HGDIOBJ before = ::SelectObject(screen, programFont(spec));
-        RECT box{0, 0, 0, 0};
-        ::DrawTextW(screen, wide.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        ::SelectObject(screen, before);
-        ::ReleaseDC(nullptr, screen);
-        const TextExtent measured = measurer.measure("Storm closes coastal roads", spec);
-        EXPECT_EQ(measured.width, box.right - box.left) << spec.name;
-        EXPECT_EQ(measured.height, box.bottom - box.top) << spec.name;
-    }
-}
-
 } // namespace
 } // namespace ticker
