@@ -72,7 +72,8 @@ std::string daytimeLineAt(DateTime time) {
                        static_cast<int>(secondOfDay / 60 % 60), static_cast<int>(secondOfDay % 60));
 }
 
-TestTicker::TestTicker(HttpFetch* realHttp, std::string feedUrl) {
+TestTicker::TestTicker(HttpFetch* realHttp, std::string feedUrl, TempStorage storage)
+    : dir(storage) {
     app.folder = dir.path();
     app.resources["WAVE/BREAKINGNEWS"] = alertResource();
     http.clock = &clock;

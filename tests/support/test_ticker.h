@@ -43,7 +43,9 @@ DateTime serverEpoch();
 class TestTicker {
   public:
     /// With `realHttp`, downloads go through it to `feedUrl` instead of the scripted fake.
-    explicit TestTicker(HttpFetch* realHttp = nullptr, std::string feedUrl = kTestFeedUrl);
+    /// The program folder lies in `storage`.
+    explicit TestTicker(HttpFetch* realHttp = nullptr, std::string feedUrl = kTestFeedUrl,
+                        TempStorage storage = TempStorage::Temporary);
     ~TestTicker();
 
     /// Start-up. A test may change the fakes before it.
