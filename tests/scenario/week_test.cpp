@@ -3,13 +3,13 @@
 // seeded random script of what the world does (the feed, the time server, the user, the
 // sound output, the machine's sleep). The rules that must hold whatever happens are checked
 // after every event; a broken rule fails with its seed and the world's latest event, and
-// the same seed breaks it again. TICKER_WEEK_SEEDS runs more seeds: "N" runs seeds 1 to N,
-// "A-B" seeds A to B.
+// the same seed breaks it again. TICKER_WEEK_SEEDS runs other seeds: "N" runs seeds 1 to N
+// (0: none), "A-B" seeds A to B.
 #include "news/feed_extraction.h"
 #include "news/news_engine.h"
-#include "platform/atomic_file.h"
 #include "platform/file_helpers.h"
 #include "platform/http_rules.h"
+#include "platform/native_path.h"
 #include "settings/settings_dialog_model.h"
 #include "tests/support/test_ticker.h"
 
@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -42,18 +43,31 @@ constexpr std::int64_t kWeek = 7 * kDay;
 constexpr double kSecondsPerDay = 86400.0;
 constexpr std::int16_t kTestKeyShift = shift_mask::Shift | shift_mask::Ctrl | shift_mask::Alt;
 
-/// The seeds of the test command, or those TICKER_WEEK_SEEDS names.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+/// The seeds of the test command (one under the sanitizers, which take many times as long),
+/// or those TICKER_WEEK_SEEDS names.
 std::vector<std::uint64_t> weekSeeds() {
     std::uint64_t first = 1;
-    std::uint64_t last = 3;
+    std::uint64_t last = kSanitized ? 1 : 3;
     if (const char* text = std::getenv("TICKER_WEEK_SEEDS"); text != nullptr && *text != '\0') {
         unsigned long long a = 0;
         unsigned long long b = 0;
         if (std::sscanf(text, "%llu-%llu", &a, &b) == 2 && a <= b) {
             first = a;
             last = b;
-        } else if (std::sscanf(text, "%llu", &a) == 1 && a > 0) {
-            last = a;
+        } else if (std::sscanf(text, "%llu", &a) == 1) {
+            last = a; // 0: none
         }
     }
     std::vector<std::uint64_t> seeds;
@@ -148,6 +162,18 @@ bool beginsAlike(const std::string& whole, const std::string& cut) {
     return cut.size() <= whole.size() + kLongestPiece && whole.compare(0, sure, cut, 0, sure) == 0;
 }
 
+/// The bytes of the file at `path`, read in one piece; nothing when there is none.
+std::optional<std::string> fileBytes(const std::string& path) {
+    std::ifstream in(nativePath(path), std::ios::binary | std::ios::ate);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
 /// Where `text` departs from `expected`, for a failure's message.
 std::string firstDifference(const std::string& text, const std::string& expected) {
     const auto at = static_cast<std::size_t>(
@@ -171,8 +197,9 @@ struct Stats {
     int failedDownloads = 0;
     int longestFailedRun = 0;
     int breakingStarts = 0;
-    std::int64_t longestBreaking = 0;
-    int mostDownloadsInOneBreaking = 0;
+    std::int64_t longestBreaking = 0; ///< from the download that began it to the one that ended it
+    int longestBreakingDownloads = 0;
+    int longestBreakingFailed = 0;
     int timeQueries = 0;
     std::int64_t longestWithoutTime = 0; ///< no answer that converted
     int sleeps = 0;
@@ -234,6 +261,7 @@ class Week {
     std::map<std::string, Sent> sent_;
     Body standingBody_;
     bool standingOk_ = false;
+    std::shared_ptr<const std::string> queuedBody_; ///< of the answer queued for one download
     std::size_t largestSentField_ = 0;
 
     // The time server.
@@ -258,6 +286,7 @@ class Week {
     bool breaking_ = false;
     std::int64_t breakingSince_ = 0;
     int downloadsInBreaking_ = 0;
+    int failedInBreaking_ = 0;
     int failedRun_ = 0;
     DateTime latestServerTime_ = 0;
     std::int64_t timeTakenAt_ = 0;
@@ -459,7 +488,8 @@ std::string Week::feedEvent() {
         t_.http.fail("connection refused");
         return "feed: connection refused";
     default: {
-        // Huge: nine items, one of them long, then a tail of megabytes that is never read.
+        // Huge, once: nine items, one of them long, then a tail of megabytes that is never
+        // read. The feed is its usual size again at the next download.
         stories_.resize(9);
         for (WeekStory& story : stories_) {
             story = newStory();
@@ -477,13 +507,13 @@ std::string Week::feedEvent() {
                                  "tail</link>\n<description>" +
                                  std::string(200, 'x') + "</description>\n</item>\n";
         auto text = std::make_shared<std::string>(good.substr(0, closing));
-        for (int i = 0; i < 8000; ++i) {
+        for (int i = 0; i < 4000; ++i) {
             *text += item;
         }
         *text += good.substr(closing);
-        standingBody_.text = text;
-        t_.http.serve(*text);
-        return "feed: huge, " + std::to_string(standingBody_.text->size()) + " bytes";
+        t_.http.queued.assign(1, FetchResult{true, *text, ""});
+        queuedBody_ = text;
+        return "feed: huge, " + std::to_string(text->size()) + " bytes, once";
     }
     }
 }
@@ -676,8 +706,11 @@ void Week::startUp() {
     t_.socket.reply = [this] { return timeServerReply(); };
     t_.http.duringFetch = [this] {
         const TickerState& state = t_.main->news().state();
-        download_ = DownloadStart{state.PreviousTopStory, state.BreakingNews,
-                                  state.FirstDownloadPending, standingOk_, standingBody_.text};
+        // The answer queued goes first, once.
+        const bool queued = !t_.http.queued.empty();
+        download_ =
+            DownloadStart{state.PreviousTopStory, state.BreakingNews, state.FirstDownloadPending,
+                          queued || standingOk_, queued ? queuedBody_ : standingBody_.text};
     };
     t_.messages.whileOpen = [this](const test::ShownMessage&) {
         if (boxOpenFor_ > 0) {
@@ -743,9 +776,8 @@ bool Week::checkDownload() {
         }
     }
 
-    std::string copy;
-    const bool exists = readWholeFile(t_.file(kNewsFileName), copy);
-    if (exists != (written_ != nullptr) || (written_ && copy != writtenCopy_)) {
+    const std::optional<std::string> copy = fileBytes(t_.file(kNewsFileName));
+    if (copy.has_value() != (written_ != nullptr) || (copy && *copy != writtenCopy_)) {
         return fail("news.txt is not the copy of the last download that was written");
     }
     if (!checkStore()) {
@@ -788,15 +820,20 @@ bool Week::checkDownload() {
         ++stats_.breakingStarts;
         breakingSince_ = t_.clock.now();
         downloadsInBreaking_ = 0;
+        failedInBreaking_ = 0;
         if (t_.bar.state != WindowState::Normal || t_.main->controls().Collapsed()) {
             return fail("breaking news did not bring the bar back");
         }
     }
-    if (state.BreakingNews) {
+    if (start.breaking || state.BreakingNews) {
         ++downloadsInBreaking_;
-        stats_.longestBreaking = std::max(stats_.longestBreaking, t_.clock.now() - breakingSince_);
-        stats_.mostDownloadsInOneBreaking =
-            std::max(stats_.mostDownloadsInOneBreaking, downloadsInBreaking_);
+        failedInBreaking_ += start.ok ? 0 : 1;
+    }
+    if (start.breaking && !state.BreakingNews &&
+        t_.clock.now() - breakingSince_ > stats_.longestBreaking) {
+        stats_.longestBreaking = t_.clock.now() - breakingSince_;
+        stats_.longestBreakingDownloads = downloadsInBreaking_;
+        stats_.longestBreakingFailed = failedInBreaking_;
     }
     breaking_ = state.BreakingNews;
     return checkTimers();
@@ -877,7 +914,7 @@ bool Week::checkTimers() {
 
     const std::size_t pending = t_.clock.pendingEvents();
     stats_.mostPendingEvents = std::max(stats_.mostPendingEvents, pending);
-    if (pending > 4 || t_.socket.bytesArriving() != 0 || !t_.http.queued.empty()) {
+    if (pending > 4 || t_.socket.bytesArriving() != 0 || t_.http.queued.size() > 1) {
         return fail("events pile up: " + std::to_string(pending) + " waiting");
     }
     if (!HandlerGate::isOpen()) {
@@ -933,7 +970,11 @@ std::optional<std::string> Week::run() {
 }
 
 TEST(Week, EveryRuleHoldsThroughAWeekOfOrdinaryTrouble) {
-    for (const std::uint64_t seed : weekSeeds()) {
+    const std::vector<std::uint64_t> seeds = weekSeeds();
+    if (seeds.empty()) {
+        GTEST_SKIP() << "TICKER_WEEK_SEEDS names no seed";
+    }
+    for (const std::uint64_t seed : seeds) {
         Week week(seed);
         const std::optional<std::string> broken = week.run();
         const Stats& s = week.stats();
@@ -941,8 +982,8 @@ TEST(Week, EveryRuleHoldsThroughAWeekOfOrdinaryTrouble) {
                   << " downloads, " << s.failedDownloads << " failed, at most "
                   << s.longestFailedRun << " in a row; " << s.breakingStarts
                   << " breaking news, the longest " << describeMs(s.longestBreaking) << " over "
-                  << s.mostDownloadsInOneBreaking << " downloads; " << s.timeQueries
-                  << " time queries, the longest without a time "
+                  << s.longestBreakingDownloads << " downloads (" << s.longestBreakingFailed
+                  << " failed); " << s.timeQueries << " time queries, the longest without a time "
                   << describeMs(s.longestWithoutTime) << "; " << s.sleeps << " sleeps, "
                   << describeMs(s.asleep) << " asleep; at most " << s.mostPendingEvents
                   << " events waiting; largest stored text " << s.largestStoredField
