@@ -87,7 +87,8 @@ class Dice {
     std::int64_t between(std::int64_t low, std::int64_t high) {
         return low + static_cast<std::int64_t>(below(static_cast<std::uint64_t>(high - low + 1)));
     }
-    /// Spread evenly over the orders of magnitude from `low` to `high`.
+    /// Mostly near `low`, now and then up to `high`: the range grows fourfold at a time, with
+    /// a chance of three in five each time.
     std::int64_t spread(std::int64_t low, std::int64_t high) {
         std::int64_t top = low;
         while (top < high && chance(60)) {
@@ -201,12 +202,14 @@ struct Stats {
     int longestBreakingDownloads = 0;
     int longestBreakingFailed = 0;
     int timeQueries = 0;
-    std::int64_t longestWithoutTime = 0; ///< no answer that converted
+    std::int64_t longestTimeUnchanged =
+        0; ///< `LatestServerTime` the same: no answer, or the same moment
     int sleeps = 0;
     std::int64_t asleep = 0;
     std::size_t mostPendingEvents = 0;
     std::size_t largestStoredField = 0;
     std::int64_t milliseconds = 0;
+    std::uint64_t clockEvents = 0; ///< ticks, answers, calls kept at the gate
 };
 
 /// The world around the ticker for one week, and the rules it checks.
@@ -748,7 +751,8 @@ bool Week::checkEachEvent() {
         latestServerTime_ = serverTime;
         timeTakenAt_ = t_.clock.now();
     }
-    stats_.longestWithoutTime = std::max(stats_.longestWithoutTime, t_.clock.now() - timeTakenAt_);
+    stats_.longestTimeUnchanged =
+        std::max(stats_.longestTimeUnchanged, t_.clock.now() - timeTakenAt_);
     if (download_) {
         return checkDownload();
     }
@@ -914,7 +918,9 @@ bool Week::checkTimers() {
 
     const std::size_t pending = t_.clock.pendingEvents();
     stats_.mostPendingEvents = std::max(stats_.mostPendingEvents, pending);
-    if (pending > 4 || t_.socket.bytesArriving() != 0 || t_.http.queued.size() > 1) {
+    // At most one call kept by each gated caller (three timers and the socket) and one answer
+    // on its way.
+    if (pending > 5 || t_.socket.bytesArriving() != 0 || t_.http.queued.size() > 1) {
         return fail("events pile up: " + std::to_string(pending) + " waiting");
     }
     if (!HandlerGate::isOpen()) {
@@ -963,6 +969,7 @@ std::optional<std::string> Week::run() {
             }
         }
     }
+    stats_.clockEvents = t_.clock.firedEvents();
     stats_.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - started)
                               .count();
@@ -978,13 +985,14 @@ TEST(Week, EveryRuleHoldsThroughAWeekOfOrdinaryTrouble) {
         Week week(seed);
         const std::optional<std::string> broken = week.run();
         const Stats& s = week.stats();
-        std::cout << "[week] seed " << seed << ": " << s.milliseconds << " ms; " << s.downloads
-                  << " downloads, " << s.failedDownloads << " failed, at most "
-                  << s.longestFailedRun << " in a row; " << s.breakingStarts
+        std::cout << "[week] seed " << seed << ": " << s.milliseconds << " ms, " << s.clockEvents
+                  << " events of the clock; " << s.downloads << " downloads, " << s.failedDownloads
+                  << " failed, at most " << s.longestFailedRun << " in a row; " << s.breakingStarts
                   << " breaking news, the longest " << describeMs(s.longestBreaking) << " over "
                   << s.longestBreakingDownloads << " downloads (" << s.longestBreakingFailed
-                  << " failed); " << s.timeQueries << " time queries, the longest without a time "
-                  << describeMs(s.longestWithoutTime) << "; " << s.sleeps << " sleeps, "
+                  << " failed); " << s.timeQueries
+                  << " time queries, the server's time unchanged for up to "
+                  << describeMs(s.longestTimeUnchanged) << "; " << s.sleeps << " sleeps, "
                   << describeMs(s.asleep) << " asleep; at most " << s.mostPendingEvents
                   << " events waiting; largest stored text " << s.largestStoredField
                   << " bytes; world events:";

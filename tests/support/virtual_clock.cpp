@@ -135,6 +135,7 @@ bool VirtualClock::fireNext(std::int64_t until) {
         return false;
     }
     now_ = std::max(now_, next->due);
+    ++fired_;
     std::function<void()> fire;
     if (next->timer) {
         next->due += next->period;

@@ -62,6 +62,8 @@ class VirtualClock : public TimerFactory {
     std::vector<TimerState> timers() const;
     /// The one-shot events waiting (answers on their way, calls kept at the gate).
     std::size_t pendingEvents() const;
+    /// How many events have fired so far.
+    std::uint64_t firedEvents() const { return fired_; }
 
     /// Runs one of the program's handlers, counting it: a handler that begins while
     /// another runs is noted in `nestedHandlers`.
@@ -76,6 +78,7 @@ class VirtualClock : public TimerFactory {
 
     std::int64_t now_ = 0;
     std::uint64_t sequence_ = 0;
+    std::uint64_t fired_ = 0;
     std::vector<std::shared_ptr<Entry>> entries_;
     int handlersRunning_ = 0;
     int nestedHandlers_ = 0;
