@@ -41,6 +41,7 @@ FrmMain::FrmMain(Platform& platform, TickerConfig config)
             NewsEngine::Hooks{
                 [this] { return platform_.app.programFolder(); },
                 [this] { return schedule_.serverTimeNow(); },
+                [this] { return platform_.timers.steadyMilliseconds(); },
                 [this](const std::string& caption) { platform_.bar.setCaption(caption); },
                 [this](const HeadlineStep& step) { showStep(step); },
                 [this] { breakingNewsStarts(); },

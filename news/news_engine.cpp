@@ -21,6 +21,7 @@ constexpr std::int32_t kMillisecondsPerSecond = 1000;
 
 /// The 30 seconds of the breaking-news window, in days.
 constexpr DateTime kBreakingLimit = 30.0 / 86400.0;
+constexpr double kMillisecondsPerDay = 86'400'000.0;
 
 std::string fourDecimals(double days) {
     char text[64];
@@ -32,6 +33,10 @@ std::string fourDecimals(double days) {
 
 bool insideBreakingWindow(DateTime elapsedDays) {
     return fourDecimals(elapsedDays) <= fourDecimals(kBreakingLimit);
+}
+
+DateTime breakingElapsed(DateTime byServer, std::int64_t bySteadyMilliseconds) {
+    return std::max(byServer, static_cast<DateTime>(bySteadyMilliseconds) / kMillisecondsPerDay);
 }
 
 NewsEngine::NewsEngine(Services services, Hooks hooks, std::string feedUrl)
@@ -87,10 +92,13 @@ std::string NewsEngine::shown(const std::string& stored) const {
 void NewsEngine::decideBreakingNews() {
     const bool newTopStory = store_.NewsTitles.at(0) != state_.PreviousTopStory;
     const DateTime now = hooks_.serverTime();
+    const std::int64_t steadyNow = hooks_.steadyMilliseconds();
     if (newTopStory) {
         state_.TopStoryFirstSeen = now;
+        topStoryFirstSeenSteady_ = steadyNow;
     }
-    if (insideBreakingWindow(now - state_.TopStoryFirstSeen)) {
+    if (insideBreakingWindow(breakingElapsed(now - state_.TopStoryFirstSeen,
+                                             steadyNow - topStoryFirstSeenSteady_))) {
         if (newTopStory && !state_.BreakingNews) {
             startBreakingNews();
         }

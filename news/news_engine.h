@@ -47,6 +47,12 @@ struct HeadlineStep {
 /// 30-second limit written the same way (a negative time sorts below it).
 bool insideBreakingWindow(DateTime elapsedDays);
 
+/// The time since the top story was first seen, in days: the longer of what the server's
+/// clock says (`byServer`) and what the steady clock measured (`bySteadyMilliseconds`). A
+/// server whose clock stands still or steps back cannot hold breaking news on; one whose
+/// clock steps forward, or that tells the time a sleeping machine's clock missed, ends it.
+DateTime breakingElapsed(DateTime byServer, std::int64_t bySteadyMilliseconds);
+
 /// The news engine: downloads the feed into the headline store, decides on breaking
 /// news, and at each step of its timer chooses the story to show. It knows nothing of
 /// the bar: it says what to show through its hooks. Owner of the headline store and
@@ -64,6 +70,9 @@ class NewsEngine {
         std::function<std::string()> programFolder;
         /// The time server's time now.
         std::function<DateTime()> serverTime;
+        /// The steady clock, in milliseconds: it goes on while the machine sleeps and is
+        /// never set.
+        std::function<std::int64_t()> steadyMilliseconds;
         /// The top story changed or was confirmed: the window's title, in full.
         std::function<void(const std::string& caption)> showCaption;
         /// One headline step: the bar shows `step` and wipes it into view.
@@ -115,6 +124,8 @@ class NewsEngine {
     std::string feedUrl_;
     HeadlineStore store_;
     TickerState state_;
+    /// The steady clock's reading when the top story was first seen.
+    std::int64_t topStoryFirstSeenSteady_ = 0;
 };
 
 } // namespace ticker

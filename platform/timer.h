@@ -59,18 +59,23 @@ class MillisecondTimer {
     virtual void onTick(std::function<void(std::int32_t milliseconds)> handler) = 0;
 };
 
-/// Makes the timers of the program, and reads the clock they run on.
+/// Makes the timers of the program, and reads the steady clock the program measures time by.
 class TimerFactory {
   public:
     virtual ~TimerFactory() = default;
     virtual std::unique_ptr<Timer> createTimer() = 0;
     virtual std::unique_ptr<MillisecondTimer> createMillisecondTimer() = 0;
-    /// Milliseconds on a clock that only goes forward, at a steady rate, whatever is
-    /// done to the wall clock; its zero is arbitrary. The standard library's steady
-    /// clock serves every platform; a test's virtual clock gives its virtual time.
-    virtual std::int64_t steadyMilliseconds() const { return steadyClockMilliseconds(); }
+    /// Milliseconds on a clock that only goes forward, at a steady rate, and goes on while
+    /// the machine sleeps or hibernates; nobody sets it, so the user's changes to the wall
+    /// clock and summer time do not move it. Its zero is arbitrary. The server's time is
+    /// carried forward on it between answers and the breaking-news window measured by it:
+    /// after hours of sleep it has counted the hours, so the estimate of the server's time does
+    /// not lag behind. (The standard library's steady clock stops while Linux sleeps.) A test's
+    /// virtual clock gives its virtual time.
+    virtual std::int64_t steadyMilliseconds() const = 0;
 
-    /// The standard library's steady clock in milliseconds.
+    /// The standard library's steady clock in milliseconds: for short measures, such as the
+    /// time since the wipe began, that a sleep may cut.
     static std::int64_t steadyClockMilliseconds() {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include <ctime>
 #include <functional>
 #include <utility>
 
@@ -41,6 +42,16 @@ std::unique_ptr<Timer> QtTimerFactory::createTimer() {
 
 std::unique_ptr<MillisecondTimer> QtTimerFactory::createMillisecondTimer() {
     return std::make_unique<GatedMillisecondTimer>(qtRunSoon(), makeNativeTimer);
+}
+
+std::int64_t QtTimerFactory::steadyMilliseconds() const {
+#ifdef CLOCK_BOOTTIME
+    timespec now{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+        return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    }
+#endif
+    return steadyClockMilliseconds();
 }
 
 } // namespace ticker

@@ -17,6 +17,10 @@ class QtTimerFactory : public TimerFactory {
   public:
     std::unique_ptr<Timer> createTimer() override;
     std::unique_ptr<MillisecondTimer> createMillisecondTimer() override;
+    /// CLOCK_BOOTTIME: Linux's monotonic clock with the time in suspend counted in (its
+    /// CLOCK_MONOTONIC, which the standard library's steady clock and Qt's timers read, stops
+    /// while the machine sleeps). Where the system has no such clock, the steady clock.
+    std::int64_t steadyMilliseconds() const override;
 };
 
 } // namespace ticker

@@ -88,4 +88,8 @@ std::unique_ptr<MillisecondTimer> Win32TimerFactory::createMillisecondTimer() {
     return std::make_unique<GatedMillisecondTimer>(win32RunSoon(), makeNativeTimer);
 }
 
+std::int64_t Win32TimerFactory::steadyMilliseconds() const {
+    return static_cast<std::int64_t>(::GetTickCount64());
+}
+
 } // namespace ticker

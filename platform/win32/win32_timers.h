@@ -19,6 +19,10 @@ class Win32TimerFactory : public TimerFactory {
   public:
     std::unique_ptr<Timer> createTimer() override;
     std::unique_ptr<MillisecondTimer> createMillisecondTimer() override;
+    /// GetTickCount64: the milliseconds since the system started, sleep and hibernation
+    /// counted in (QueryUnbiasedInterruptTime leaves them out), never adjusted; its
+    /// resolution, the system timer's 10 to 16 ms, is ample for a window of 30 seconds.
+    std::int64_t steadyMilliseconds() const override;
 };
 
 } // namespace ticker

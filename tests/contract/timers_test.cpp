@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -153,6 +154,37 @@ TEST(TimerContract, ATimerReleasedWhileItsTickWaitsIsNotCalled) {
     }
     ASSERT_TRUE(startYardstick(10ms)->waitTicks(5));
     EXPECT_EQ(ticks, 0);
+}
+
+TEST(TimerContract, TheSteadyClockKeepsTheMachinesPaceInMillisecondsAndNeverGoesBack) {
+    // Awake, the program's steady clock runs with the standard library's: a reading in
+    // another unit, or of a clock that stands still, shows here. (That it goes on while the
+    // machine sleeps, and that nobody sets it, is the platform's documented promise of the
+    // clock it reads.)
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    constexpr std::int64_t kResolution = 20; // the system timer's, at the coarsest
+    const std::unique_ptr<TimerFactory> factory = makeTimerFactory();
+    const auto before = Clock::now();
+    const std::int64_t first = factory->steadyMilliseconds();
+    const auto afterFirst = Clock::now();
+    std::int64_t latest = first;
+    bool wentBack = false;
+    const auto yardstick = startYardstick(10ms);
+    ASSERT_TRUE(runEventsUntil([&] {
+        const std::int64_t now = factory->steadyMilliseconds();
+        wentBack = wentBack || now < latest;
+        latest = now;
+        return yardstick->ticks() >= 25;
+    }));
+    const auto beforeLast = Clock::now();
+    const std::int64_t last = factory->steadyMilliseconds();
+    const auto after = Clock::now();
+    EXPECT_FALSE(wentBack);
+    EXPECT_GE(last - first, ms(beforeLast - afterFirst) - kResolution);
+    EXPECT_LE(last - first, ms(after - before) + kResolution);
 }
 
 struct AnimationTimer {

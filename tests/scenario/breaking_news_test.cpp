@@ -148,17 +148,6 @@ TEST_F(Breaking, EndsWhenTheTimeServerFallsSilentAfterTheStoryAppears) {
         << "the rotation of items 0 to 4 resumes";
 }
 
-TEST_F(Breaking, AServerWhoseClockStandsStillHoldsIt) {
-    t.socket.reply = []() -> std::optional<std::string> {
-        return test::daytimeLine(2026, 12, 6, 12, 0, 0);
-    };
-    newTopStory();
-    t.run(31 * kSecond);
-    ASSERT_TRUE(state().BreakingNews);
-    t.run(600 * kSecond);
-    EXPECT_TRUE(state().BreakingNews) << "every answer tells the same moment";
-}
-
 TEST(BreakingWithoutTimeServer, StartsAndEndsByTheSchedule) {
     TestTicker t;
     t.timeServerSilent = true;

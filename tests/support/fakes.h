@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/app_services.h"
+#include "platform/gated_tcp_socket.h"
+#include "platform/handler_gate.h"
 #include "platform/http_fetch.h"
 #include "platform/logon_registry.h"
 #include "platform/message_box.h"
@@ -70,7 +72,9 @@ class FakeAppServices : public AppServices {
 };
 
 /// A feed server on virtual terms: each fetch takes the next scripted answer, or
-/// the standing one when none is queued.
+/// the standing one when none is queued. With a clock, each fetch waits `takes`
+/// milliseconds of virtual time for its answer, the program's handlers held back at the
+/// gate meanwhile, as every platform's download waits.
 class FakeHttpFetch : public HttpFetch {
   public:
     std::deque<FetchResult> queued;
@@ -78,6 +82,8 @@ class FakeHttpFetch : public HttpFetch {
     std::vector<std::string> urls;
     /// Runs inside each fetch, before it answers (a test can look at the state then).
     std::function<void()> duringFetch;
+    VirtualClock* clock = nullptr;
+    std::int64_t takes = 0;
 
     void serve(std::string body) { standing = FetchResult{true, std::move(body), ""}; }
     void fail(std::string why = "connection refused") {
@@ -86,6 +92,10 @@ class FakeHttpFetch : public HttpFetch {
 
     FetchResult fetch(const std::string& url) override {
         urls.push_back(url);
+        if (clock != nullptr && takes > 0) {
+            const HandlerGate::Hold hold;
+            clock->advance(takes);
+        }
         if (duringFetch) {
             duringFetch();
         }
@@ -100,10 +110,11 @@ class FakeHttpFetch : public HttpFetch {
 
 /// A Daytime server on virtual time: every connect is answered `latency`
 /// milliseconds later with `reply()`, unless the socket was closed meanwhile or
-/// the server is silent.
-class FakeTcpSocket : public TcpSocket {
+/// the server is silent. The socket is the platforms' gated one: an answer that
+/// arrives while the gate is closed is announced once after it opens.
+class FakeTcpSocket : public GatedTcpSocket {
   public:
-    explicit FakeTcpSocket(VirtualClock& clock) : clock_(clock) {}
+    explicit FakeTcpSocket(VirtualClock& clock) : GatedTcpSocket(clock.runSoon()), clock_(clock) {}
 
     std::function<std::optional<std::string>()> reply = [] { return std::nullopt; };
     std::int64_t latency = 20;
@@ -117,19 +128,25 @@ class FakeTcpSocket : public TcpSocket {
         log.push_back("close");
         ++closes;
         ++generation_;
-        buffer_.clear();
+        arrived_.clear();
+        forgetReceived();
     }
     void setRemoteHost(const std::string& h) override {
         log.push_back("host:" + h);
         host = h;
+        GatedTcpSocket::setRemoteHost(h);
     }
     void setRemotePort(std::int32_t p) override {
         log.push_back("port:" + std::to_string(p));
         port = p;
+        GatedTcpSocket::setRemotePort(p);
     }
     void connect() override {
         log.push_back("connect");
         ++connects;
+        ++generation_;
+        arrived_.clear();
+        forgetReceived();
         const auto answer = reply();
         if (!answer) {
             return;
@@ -142,38 +159,40 @@ class FakeTcpSocket : public TcpSocket {
         });
     }
     void onDataArrival(std::function<void(std::int32_t)> handler) override {
-        handler_ = std::move(handler);
-    }
-    std::string getData() override {
-        std::string data;
-        data.swap(buffer_);
-        return data;
+        GatedTcpSocket::onDataArrival([this, handler = std::move(handler)](std::int32_t bytes) {
+            clock_.runHandler([&] { handler(bytes); });
+        });
     }
     /// Data arrives now.
     void deliver(const std::string& data) {
-        buffer_ += data;
-        if (handler_) {
-            handler_(static_cast<std::int32_t>(buffer_.size()));
-        }
+        arrived_ += data;
+        dataArrived();
     }
+    /// Bytes the system holds for the connection that the socket has not taken in yet.
+    std::size_t bytesArriving() const { return arrived_.size(); }
 
   private:
+    void takeArrivedData() override {
+        keepReceived(arrived_.data(), arrived_.size());
+        arrived_.clear();
+    }
+
     VirtualClock& clock_;
-    std::function<void(std::int32_t)> handler_;
-    std::string buffer_;
+    std::string arrived_;
     std::uint64_t generation_ = 0;
 };
 
 /// The sound library with the rules every platform's has (`SoundStreams`) over an output
 /// that plays nothing: a clip ends as soon as it starts. The calls are recorded; `failInit`
-/// makes the output fail to open, and `failStreams` makes it refuse every clip, each with
-/// `failureCode`.
+/// makes the output fail to open, `failStreams` makes it refuse every clip, and `failPlay`
+/// makes it fail to play one (a device gone), each with `failureCode`.
 class FakeSoundLibrary : public SoundStreams {
   public:
     FakeSoundLibrary() : SoundStreams(std::make_unique<Output>(*this)) {}
 
     bool failInit = false;
     bool failStreams = false;
+    bool failPlay = false;
     std::int32_t failureCode = sound_error::Driver;
     std::vector<std::string> calls;
     /// The streams that started playing and those released, in order.
@@ -237,7 +256,9 @@ class FakeSoundLibrary : public SoundStreams {
             return sound_error::Ok;
         }
         bool sounding(const Clip&) override { return false; }
-        std::int32_t play(const Clip&) override { return sound_error::Ok; }
+        std::int32_t play(const Clip&) override {
+            return library_.failPlay ? library_.failureCode : sound_error::Ok;
+        }
         void stop(const Clip&) override {}
         void close() override {}
 
@@ -253,6 +274,8 @@ struct ShownMessage {
     WindowBase* parent = nullptr;
 };
 
+/// Message boxes, recorded. While one is open the program's handlers wait at the gate, as
+/// on every platform.
 class FakeMessageBox : public MessageBox {
   public:
     std::vector<ShownMessage> shown;
@@ -262,6 +285,7 @@ class FakeMessageBox : public MessageBox {
     void show(const std::string& text, const std::string& title, std::int32_t style,
               WindowBase* parent) override {
         shown.push_back({text, title, style, parent});
+        const HandlerGate::Hold hold;
         if (whileOpen) {
             whileOpen(shown.back());
         }

@@ -20,12 +20,32 @@ namespace ticker::test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
+namespace {
+
+/// The folder a `TempDir` of `storage` is made in.
+fs::path baseFolder(TempStorage storage) {
+#ifndef _WIN32
+    if (storage == TempStorage::Memory) {
+        const fs::path memory = "/dev/shm";
+        std::error_code ec;
+        if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK | X_OK) == 0) {
+            return memory;
+        }
+    }
+#else
+    (void)storage;
+#endif
+    return fs::temp_directory_path();
+}
+
+} // namespace
+
+TempDir::TempDir(TempStorage storage) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    const fs::path base = fs::temp_directory_path();
+    const fs::path base = baseFolder(storage);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = "ticker-test-";
         for (int i = 0; i < 6; ++i) {

@@ -5,11 +5,20 @@
 
 namespace ticker::test {
 
-/// A fresh folder under the system's temporary folder, removed with everything
-/// in it when the object goes.
+/// Where a `TempDir` lies.
+enum class TempStorage {
+    Temporary, ///< the system's temporary folder
+    /// A folder in memory where the system has one (/dev/shm on Linux), else the temporary
+    /// folder: there the program's files are written the same way, but a flush to disk costs
+    /// nothing (a test of thousands of downloads).
+    Memory,
+};
+
+/// A fresh folder under the system's temporary folder (or in memory), removed with
+/// everything in it when the object goes.
 class TempDir {
   public:
-    TempDir();
+    explicit TempDir(TempStorage storage = TempStorage::Temporary);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

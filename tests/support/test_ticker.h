@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/frm_main.h"
+#include "schedule/daytime.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_clock.h"
@@ -26,18 +27,25 @@ std::vector<Story> numberedStories(int count, const std::string& prefix = "Story
 
 /// A Daytime reply in the national time service's fixed-column line.
 std::string daytimeLine(int year, int month, int day, int hour, int minute, int second);
+/// The Daytime reply that tells `time` (to the whole second below it).
+std::string daytimeLineAt(DateTime time);
 
 inline constexpr const char* kTestFeedUrl = "http://news.test/news/rss.php";
 inline constexpr const char* kTestHomeUrl = "http://www.vornic.test/";
 inline constexpr const char* kTestCreditUrl = "http://www.vornic.test/ticker/";
 
+/// 12:00:00 on 6 December 2026, the Daytime server's time at virtual time 0.
+DateTime serverEpoch();
+
 /// The whole program on fakes and virtual time, in a temporary program folder.
 /// The Daytime server answers every query 20 ms later with the virtual time, counted
-/// from 12:00:00 on 6 December 2026, unless `timeServerSilent` is set.
+/// from `serverEpoch()`, unless `timeServerSilent` is set.
 class TestTicker {
   public:
     /// With `realHttp`, downloads go through it to `feedUrl` instead of the scripted fake.
-    explicit TestTicker(HttpFetch* realHttp = nullptr, std::string feedUrl = kTestFeedUrl);
+    /// The program folder lies in `storage`.
+    explicit TestTicker(HttpFetch* realHttp = nullptr, std::string feedUrl = kTestFeedUrl,
+                        TempStorage storage = TempStorage::Temporary);
     ~TestTicker();
 
     /// Start-up. A test may change the fakes before it.

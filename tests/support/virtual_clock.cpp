@@ -1,120 +1,100 @@
 #include "tests/support/virtual_clock.h"
 
+#include "platform/gated_timer.h"
+
 #include <algorithm>
 
 namespace ticker::test {
 
-/// The form timer on virtual time.
-class FakeTimer : public Timer {
+/// A native timer on virtual time: ticks every period from its start until stopped.
+class VirtualNativeTimer final : public NativeTimer {
   public:
-    explicit FakeTimer(VirtualClock& clock)
+    VirtualNativeTimer(VirtualClock& clock, std::function<void()> tick)
         : clock_(clock), entry_(std::make_shared<VirtualClock::Entry>()) {
-        entry_->fire = [this] {
-            if (handler_) {
-                handler_();
-            }
-        };
+        entry_->timer = true;
+        entry_->fire = std::move(tick);
         clock_.entries_.push_back(entry_);
     }
-    ~FakeTimer() override {
+    ~VirtualNativeTimer() override {
         entry_->armed = false;
         entry_->fire = nullptr;
     }
 
-    void setInterval(std::int32_t ms) override {
-        interval_ = ms;
-        if (enabled_) {
-            arm();
-        }
-    }
-    std::int32_t interval() const override { return interval_; }
-    void setEnabled(bool on) override {
-        if (on && !enabled_) {
-            enabled_ = true;
-            arm();
-        } else if (!on) {
-            enabled_ = false;
-            entry_->armed = false;
-        }
-    }
-    bool enabled() const override { return enabled_; }
-    void onTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
-
-  private:
-    void arm() {
-        entry_->armed = interval_ > 0;
-        entry_->period = interval_;
-        entry_->due = clock_.now_ + interval_;
+    void start(std::int32_t milliseconds, bool /*precise*/) override {
+        entry_->armed = true;
+        entry_->period = milliseconds;
+        entry_->due = clock_.now_ + milliseconds;
         entry_->order = ++clock_.sequence_;
     }
-
-    VirtualClock& clock_;
-    std::shared_ptr<VirtualClock::Entry> entry_;
-    std::function<void()> handler_;
-    std::int32_t interval_ = 0;
-    bool enabled_ = false;
-};
-
-/// The millisecond timer on virtual time.
-class FakeMillisecondTimer : public MillisecondTimer {
-  public:
-    explicit FakeMillisecondTimer(VirtualClock& clock)
-        : clock_(clock), entry_(std::make_shared<VirtualClock::Entry>()) {
-        entry_->fire = [this] {
-            if (!periodic_) {
-                setEnabled(false);
-            }
-            if (handler_) {
-                handler_(static_cast<std::int32_t>(clock_.now_ - startedAt_));
-            }
-        };
-        clock_.entries_.push_back(entry_);
-    }
-    ~FakeMillisecondTimer() override {
-        entry_->armed = false;
-        entry_->fire = nullptr;
-    }
-
-    void setPeriod(std::int32_t ms) override { period_ = ms; }
-    void setPrecise(std::int32_t) override {}
-    void setPeriodic(std::int32_t mode) override { periodic_ = mode != 0; }
-    void setEnabled(bool on) override {
-        if (on && !enabled_) {
-            enabled_ = true;
-            startedAt_ = clock_.now_;
-            entry_->armed = period_ > 0;
-            entry_->period = period_;
-            entry_->due = clock_.now_ + period_;
-            entry_->order = ++clock_.sequence_;
-        } else if (!on) {
-            enabled_ = false;
-            entry_->armed = false;
-        }
-    }
-    bool enabled() const override { return enabled_; }
-    void onTick(std::function<void(std::int32_t)> handler) override {
-        handler_ = std::move(handler);
-    }
+    void stop() override { entry_->armed = false; }
 
   private:
     VirtualClock& clock_;
     std::shared_ptr<VirtualClock::Entry> entry_;
-    std::function<void(std::int32_t)> handler_;
-    std::int32_t period_ = 0;
-    bool periodic_ = true;
-    bool enabled_ = false;
-    std::int64_t startedAt_ = 0;
 };
+
+namespace {
+
+MakeNativeTimer nativeTimersOf(VirtualClock& clock) {
+    return [&clock](std::function<void()> tick) -> std::unique_ptr<NativeTimer> {
+        return std::make_unique<VirtualNativeTimer>(clock, std::move(tick));
+    };
+}
+
+/// The program's periodic timer: the platforms' gated timer, its handler counted.
+class VirtualTimer final : public Timer {
+  public:
+    explicit VirtualTimer(VirtualClock& clock)
+        : clock_(clock), gated_(clock.runSoon(), nativeTimersOf(clock)) {}
+
+    void setInterval(std::int32_t milliseconds) override { gated_.setInterval(milliseconds); }
+    std::int32_t interval() const override { return gated_.interval(); }
+    void setEnabled(bool enabled) override { gated_.setEnabled(enabled); }
+    bool enabled() const override { return gated_.enabled(); }
+    void onTimer(std::function<void()> handler) override {
+        gated_.onTimer([this, handler = std::move(handler)] { clock_.runHandler(handler); });
+    }
+
+  private:
+    VirtualClock& clock_;
+    GatedTimer gated_;
+};
+
+/// The program's millisecond timer: the platforms' gated one, its elapsed time read from
+/// the virtual steady clock and its handler counted.
+class VirtualMillisecondTimer final : public MillisecondTimer {
+  public:
+    explicit VirtualMillisecondTimer(VirtualClock& clock)
+        : clock_(clock), gated_(clock.runSoon(), nativeTimersOf(clock),
+                                [&clock] { return clock.steadyMilliseconds(); }) {}
+
+    void setPeriod(std::int32_t milliseconds) override { gated_.setPeriod(milliseconds); }
+    void setPrecise(std::int32_t mode) override { gated_.setPrecise(mode); }
+    void setPeriodic(std::int32_t mode) override { gated_.setPeriodic(mode); }
+    void setEnabled(bool on) override { gated_.setEnabled(on); }
+    bool enabled() const override { return gated_.enabled(); }
+    void onTick(std::function<void(std::int32_t)> handler) override {
+        gated_.onTick([this, handler = std::move(handler)](std::int32_t elapsed) {
+            clock_.runHandler([&] { handler(elapsed); });
+        });
+    }
+
+  private:
+    VirtualClock& clock_;
+    GatedMillisecondTimer gated_;
+};
+
+} // namespace
 
 VirtualClock::VirtualClock() = default;
 VirtualClock::~VirtualClock() = default;
 
 std::unique_ptr<Timer> VirtualClock::createTimer() {
-    return std::make_unique<FakeTimer>(*this);
+    return std::make_unique<VirtualTimer>(*this);
 }
 
 std::unique_ptr<MillisecondTimer> VirtualClock::createMillisecondTimer() {
-    return std::make_unique<FakeMillisecondTimer>(*this);
+    return std::make_unique<VirtualMillisecondTimer>(*this);
 }
 
 void VirtualClock::post(std::int64_t delay, std::function<void()> event) {
@@ -125,6 +105,22 @@ void VirtualClock::post(std::int64_t delay, std::function<void()> event) {
     entry->period = 0;
     entry->fire = std::move(event);
     entries_.push_back(std::move(entry));
+}
+
+RunSoon VirtualClock::runSoon() {
+    return [this](std::function<void()> task) { post(0, std::move(task)); };
+}
+
+void VirtualClock::runHandler(const std::function<void()>& handler) {
+    if (handlersRunning_ > 0) {
+        ++nestedHandlers_;
+    }
+    ++handlersRunning_;
+    struct Leave {
+        int& running;
+        ~Leave() { --running; }
+    } leave{handlersRunning_};
+    handler();
 }
 
 bool VirtualClock::fireNext(std::int64_t until) {
@@ -138,26 +134,30 @@ bool VirtualClock::fireNext(std::int64_t until) {
     if (!next) {
         return false;
     }
-    now_ = next->due;
-    if (next->period > 0) {
+    now_ = std::max(now_, next->due);
+    ++fired_;
+    std::function<void()> fire;
+    if (next->timer) {
         next->due += next->period;
         next->order = ++sequence_;
+        fire = next->fire; // the tick may stop or destroy its own timer
     } else {
         next->armed = false;
+        fire = std::move(next->fire);
+        next->fire = nullptr;
     }
-    const auto fire = next->fire; // the handler may replace or drop the entry
     fire();
-    std::erase_if(entries_, [](const std::shared_ptr<Entry>& e) {
-        return !e->fire || (!e->armed && e->period == 0 && e.use_count() == 1);
-    });
+    std::erase_if(entries_, [](const std::shared_ptr<Entry>& e) { return !e->fire; });
     return true;
 }
 
 void VirtualClock::advance(std::int64_t milliseconds) {
     const std::int64_t until = now_ + milliseconds;
-    while (fireNext(until)) {
+    // An event that waited for longer (a download inside it) leaves the clock later than
+    // `until`: what fell due meanwhile runs before the call returns.
+    while (fireNext(std::max(until, now_))) {
     }
-    now_ = until;
+    now_ = std::max(now_, until);
 }
 
 bool VirtualClock::advanceUntil(const std::function<bool()>& done, std::int64_t limit) {
@@ -165,13 +165,51 @@ bool VirtualClock::advanceUntil(const std::function<bool()>& done, std::int64_t 
     if (done()) {
         return true;
     }
-    while (fireNext(until)) {
+    while (fireNext(std::max(until, now_))) {
         if (done()) {
             return true;
         }
     }
-    now_ = until;
+    now_ = std::max(now_, until);
     return done();
+}
+
+void VirtualClock::sleep(std::int64_t milliseconds, WakeUp wakeUp) {
+    const std::int64_t wake = now_ + milliseconds;
+    std::vector<std::shared_ptr<Entry>> waiting;
+    for (const auto& e : entries_) {
+        if (e->armed && e->fire) {
+            waiting.push_back(e);
+        }
+    }
+    std::sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) {
+        return a->due < b->due || (a->due == b->due && a->order < b->order);
+    });
+    for (const auto& e : waiting) {
+        if (wakeUp == WakeUp::ResumeWhereTheyStood) {
+            e->due += milliseconds;
+        } else if (e->due < wake) {
+            e->due = wake;
+            e->order = ++sequence_; // in the order they fell due
+        }
+    }
+    now_ = wake;
+}
+
+std::vector<VirtualClock::TimerState> VirtualClock::timers() const {
+    std::vector<TimerState> states;
+    for (const auto& e : entries_) {
+        if (e->timer && e->fire) {
+            states.push_back({e->armed, e->due, e->period});
+        }
+    }
+    return states;
+}
+
+std::size_t VirtualClock::pendingEvents() const {
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(),
+                      [](const auto& e) { return !e->timer && e->armed && e->fire; }));
 }
 
 } // namespace ticker::test
