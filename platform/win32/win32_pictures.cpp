@@ -42,6 +42,52 @@ double displayScale() {
     return scale;
 }
 
+namespace {
+
+/// A function of a system library that older versions of Windows lack: null there.
+template <typename Function> Function systemFunction(const wchar_t* library, const char* name) {
+    HMODULE module = ::GetModuleHandleW(library);
+    if (!module) {
+        module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+    return module
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)))
+               : nullptr;
+}
+
+using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+constexpr int kEffectiveDpi = 0; // MDT_EFFECTIVE_DPI
+
+} // namespace
+
+double monitorScale(HMONITOR monitor) {
+    static const auto getDpiForMonitor =
+        systemFunction<GetDpiForMonitorFunction>(L"shcore.dll", "GetDpiForMonitor");
+    UINT x = 0;
+    UINT y = 0;
+    if (monitor && getDpiForMonitor &&
+        SUCCEEDED(getDpiForMonitor(monitor, kEffectiveDpi, &x, &y)) && y > 0) {
+        return y / kLayoutDpi;
+    }
+    return displayScale();
+}
+
+double windowScale(HWND window) {
+    static const auto getDpiForWindow =
+        systemFunction<GetDpiForWindowFunction>(L"user32.dll", "GetDpiForWindow");
+    if (window && getDpiForWindow) {
+        if (const UINT dpi = getDpiForWindow(window); dpi > 0) {
+            return dpi / kLayoutDpi;
+        }
+    }
+    return monitorScale(::MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY));
+}
+
+double primaryScale() {
+    return monitorScale(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+}
+
 int screenPixels(double logical, double scale) {
     return static_cast<int>(std::lround(logical * scale));
 }
