@@ -67,6 +67,13 @@ class BarEvents {
     virtual void keyUp(std::int16_t keyCode, std::int16_t shift) = 0;
     /// The system (window manager, session end) asks the window to close.
     virtual void systemClose() = 0;
+    /// The desktop changed under the window: its work area, the screens present, a screen's
+    /// size or resolution (also the window's own screen's, when the window moved to another
+    /// one). Several changes close together may come as one call, and a call may come when
+    /// nothing the program reads has changed after all. Never while one of the program's
+    /// handlers runs: a change then is reported once that handler is over. A listener that
+    /// does not place the window needs nothing here.
+    virtual void desktopChanged() {}
 };
 
 /// Anything that can own a message box and be put into the always-on-top group.
