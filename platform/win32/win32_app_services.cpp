@@ -259,9 +259,18 @@ std::vector<std::uint8_t> Win32AppServices::loadResource(const std::string& name
 }
 
 std::optional<ScreenRect> Win32AppServices::workArea() {
+    // The work area the system keeps for the primary monitor: on Windows the rectangle that
+    // SPI_GETWORKAREA gives too; under Wine the only one that follows a change of the desktop
+    // (its SPI_GETWORKAREA answers what the process read at its start).
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
     RECT area{};
-    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0) || area.right <= area.left ||
-        area.bottom <= area.top) {
+    if (::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        area = monitor.rcWork;
+    } else if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
+        return std::nullopt;
+    }
+    if (area.right <= area.left || area.bottom <= area.top) {
         return std::nullopt;
     }
     return ScreenRect{PixelRect{area.left, area.top, area.right, area.bottom}, primaryScale()};

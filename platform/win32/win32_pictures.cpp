@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace ticker {
@@ -110,6 +111,50 @@ HBITMAP programPicture(const std::string& name, int scale) {
     }
     loaded.emplace(key, bitmap);
     return bitmap;
+}
+
+HBITMAP shownPicture(const std::string& name, int width, int height, double scale) {
+    HBITMAP drawing = programPicture(name, pictureScale(scale));
+    BITMAP info{};
+    if (!drawing || !::GetObjectW(drawing, sizeof info, &info) || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    if (info.bmWidth == width && info.bmHeight == height) {
+        return drawing;
+    }
+    static std::map<std::tuple<HBITMAP, int, int>, HBITMAP> scaled;
+    const auto key = std::make_tuple(drawing, width, height);
+    if (const auto it = scaled.find(key); it != scaled.end()) {
+        return it->second;
+    }
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP picture = ::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC from = ::CreateCompatibleDC(nullptr);
+    HDC to = ::CreateCompatibleDC(nullptr);
+    if (picture && from && to) {
+        HGDIOBJ oldFrom = ::SelectObject(from, drawing);
+        HGDIOBJ oldTo = ::SelectObject(to, picture);
+        ::SetStretchBltMode(to, HALFTONE);
+        ::SetBrushOrgEx(to, 0, 0, nullptr);
+        ::StretchBlt(to, 0, 0, width, height, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+        ::SelectObject(from, oldFrom);
+        ::SelectObject(to, oldTo);
+    }
+    if (from) {
+        ::DeleteDC(from);
+    }
+    if (to) {
+        ::DeleteDC(to);
+    }
+    scaled.emplace(key, picture);
+    return picture;
 }
 
 HCURSOR handPointer(int scale) {

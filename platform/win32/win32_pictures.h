@@ -37,6 +37,13 @@ int pictureScale(double scale);
 /// for a picture the program does not have.
 HBITMAP programPicture(const std::string& name, int scale);
 
+/// The program's picture `name` as the bar shows it in `width` by `height` of the screen's
+/// pixels on a display of `scale`: the drawing for that density (`pictureScale`) as it is when it
+/// has that size, else that drawing scaled to it smoothly, once, and kept for the process's life.
+/// A view copies it as it is, whole or in part: a part painted again is the very pixels a whole
+/// paint gives. Null for a picture the program does not have.
+HBITMAP shownPicture(const std::string& name, int width, int height, double scale);
+
 /// The program's pointing hand for `scale` (1 or 2), its hot spot on the fingertip; loaded
 /// once and kept. The system's hand when the resource cannot be had.
 HCURSOR handPointer(int scale);
