@@ -9,9 +9,11 @@
 #include "platform/timer.h"
 #include "settings/open_link.h"
 #include "settings/register_startup.h"
+#include "window/desktop_change.h"
 #include "window/headline_presenter.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace ticker {
 
@@ -124,12 +126,36 @@ void FrmMain::dock() {
 
 void FrmMain::redock() {
     workArea_.GetWorkArea(platform_.app);
-    const BarGeometry docked =
-        dockedBar(workArea_, platform_.bar.width(), platform_.bar.height(), controls_.Collapsed());
-    platform_.bar.move(docked.left, docked.top, docked.width, docked.height);
+    dockAt(
+        dockedBar(workArea_, platform_.bar.width(), platform_.bar.height(), controls_.Collapsed()));
+}
+
+void FrmMain::dockAt(const BarGeometry& place) {
+    platform_.bar.move(place.left, place.top, place.width, place.height);
+    controls_.markDocked();
     model_.setWidth(
         ElementId::HeadlineBand,
         headlineBandWidth(model_, static_cast<double>(workArea_.WorkAreaWidth()) / kTwipsPerPixel));
+}
+
+void FrmMain::followDesktop() {
+    workArea_.GetWorkArea(platform_.app);
+    if (controls_.dragging()) {
+        return;
+    }
+    BarWindow& bar = platform_.bar;
+    std::vector<TwipsRect> screens;
+    for (const ScreenRect& screen : platform_.app.screens()) {
+        screens.push_back(twipsOf(screen));
+    }
+    const BarGeometry now{bar.left(), bar.top(), bar.width(), bar.height()};
+    const auto place = barAfterDesktopChange(workArea_, screens, now, controls_.draggedAway(),
+                                             controls_.Collapsed());
+    if (!place) {
+        return;
+    }
+    dockAt(*place);
+    SetTopMost(bar, true);
 }
 
 void FrmMain::showStep(const HeadlineStep& step) {
@@ -192,6 +218,10 @@ void FrmMain::keyUp(std::int16_t keyCode, std::int16_t shift) {
 
 void FrmMain::systemClose() {
     Form_Unload();
+}
+
+void FrmMain::desktopChanged() {
+    handle([this] { followDesktop(); });
 }
 
 } // namespace ticker

@@ -11,6 +11,7 @@
 #include "window/bar_controls.h"
 #include "window/bar_model.h"
 #include "window/bar_scheme.h"
+#include "window/headline_presenter.h"
 #include "window/reveal_wipe.h"
 #include "window/work_area.h"
 
@@ -42,6 +43,12 @@ class FrmMain : public BarEvents {
     void mouseMove(double x, double y, std::int16_t button, std::int16_t shift) override;
     void keyUp(std::int16_t keyCode, std::int16_t shift) override;
     void systemClose() override;
+    /// The work area, the screens or their resolution changed: the work area is measured
+    /// again, and the bar docked on it at once unless the user dragged it away and a screen
+    /// still shows it (`barAfterDesktopChange`); in the middle of a drag it stays under the
+    /// mouse, and the drag's snap uses the new work area. Breaking news and the expand button
+    /// widen the bar to the new work area's width from then on.
+    void desktopChanged() override;
 
     const BarModel& model() const { return model_; }
     const Settings& settings() const { return settings_; }
@@ -64,6 +71,9 @@ class FrmMain : public BarEvents {
     void breakingNewsStarts();
     /// A headline step docks the bar again unless it may be moved or is minimised.
     void redock();
+    /// Moves the bar to `place`, docked, and stretches the headline band across the work area.
+    void dockAt(const BarGeometry& place);
+    void followDesktop();
 
     Platform& platform_;
     TickerConfig config_;

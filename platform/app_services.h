@@ -16,6 +16,16 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
+/// A rectangle of a screen in the platform's pixels, with `scale`: how many of those pixels make
+/// one of the program's logical pixels (15 twips) on that screen. A platform that counts logical
+/// pixels itself gives 1 (Qt); one that counts the screen's own pixels gives the screen's dots
+/// per inch over 96 (Windows, aware of each screen's resolution: 1.5 at 144 dots per inch).
+struct ScreenRect {
+    PixelRect pixels;
+    double scale = 1.0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
 /// Services of the running program and its desktop.
 class AppServices {
   public:
@@ -46,12 +56,15 @@ class AppServices {
     /// there is no such resource.
     virtual std::vector<std::uint8_t> loadResource(const std::string& name,
                                                    const std::string& type) = 0;
-    /// The primary screen's work area (the screen less docked bars), or nothing
-    /// when it cannot be had.
-    virtual std::optional<PixelRect> workArea() = 0;
-    /// The screen's width and height in twips.
+    /// The primary screen's work area (the screen less docked bars) with that screen's scale,
+    /// or nothing when it cannot be had.
+    virtual std::optional<ScreenRect> workArea() = 0;
+    /// The primary screen's width and height in twips.
     virtual double screenWidthTwips() = 0;
     virtual double screenHeightTwips() = 0;
+    /// The screens present now, each one's whole area with its scale, in the pixels in which the
+    /// platform places windows; empty when the platform cannot tell.
+    virtual std::vector<ScreenRect> screens() = 0;
     /// Lets the platform handle the window messages that are waiting, once.
     virtual void processEvents() = 0;
     /// Ends the process at once, discarding pending events.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,20 @@ namespace ticker {
 /// Twips per pixel: a window's place and size are held in twips, a fixed 15 to the
 /// logical pixel whatever the display's resolution.
 inline constexpr std::int32_t kTwipsPerPixel = 15;
+
+/// `pixels` of a screen in twips, to the nearest twip. `scale` is how many of the screen's pixels
+/// make one logical pixel there: 1 where the platform counts logical pixels itself, the screen's
+/// dots per inch over 96 where it counts the screen's own (1.5 at 144 dots per inch).
+inline std::int32_t twipsOfScreenPixels(std::int32_t pixels, double scale) {
+    return static_cast<std::int32_t>(std::lround(pixels * kTwipsPerPixel / scale));
+}
+
+/// `twips` in the pixels of a screen of `scale` (as above), to the nearest pixel. A twip is
+/// smaller than a pixel at every scale up to 15, so an edge taken from the screen in twips comes
+/// back as the very pixel it was: a window placed by the edges of a work area lands on them.
+inline std::int32_t screenPixelsOfTwips(std::int32_t twips, double scale) {
+    return static_cast<std::int32_t>(std::lround(twips * scale / kTwipsPerPixel));
+}
 
 /// The bar window's state as the program reads and sets it. The numbers are names only:
 /// nothing stores them or hands them to a system.
@@ -52,6 +67,13 @@ class BarEvents {
     virtual void keyUp(std::int16_t keyCode, std::int16_t shift) = 0;
     /// The system (window manager, session end) asks the window to close.
     virtual void systemClose() = 0;
+    /// The desktop changed under the window: its work area, the screens present, a screen's
+    /// size or resolution (also the window's own screen's, when the window moved to another
+    /// one). Several changes close together may come as one call, and a call may come when
+    /// nothing the program reads has changed after all. Never while one of the program's
+    /// handlers runs: a change then is reported once that handler is over. A listener that
+    /// does not place the window needs nothing here.
+    virtual void desktopChanged() {}
 };
 
 /// Anything that can own a message box and be put into the always-on-top group.
@@ -67,15 +89,17 @@ class WindowBase {
     virtual void setTopMost(bool on) = 0;
 };
 
-/// The ticker bar's top-level window: frameless, its geometry in twips
-/// (15 per logical pixel), painting the bar's control model.
+/// The ticker bar's top-level window: frameless, its geometry in twips (15 to the logical pixel
+/// of the screen it is on), painting the bar's control model.
 class BarWindow : public WindowBase {
   public:
     virtual std::int32_t left() const = 0;
     virtual std::int32_t top() const = 0;
     virtual std::int32_t width() const = 0;
     virtual std::int32_t height() const = 0;
-    /// Moves and sizes the window in twips; the platform rounds to whole pixels.
+    /// Moves and sizes the window in twips; the platform rounds each edge to whole pixels of the
+    /// window's screen (`screenPixelsOfTwips`), so that a window given the edges of a work area
+    /// lies exactly on them.
     virtual void move(std::int32_t left, std::int32_t top, std::int32_t width,
                       std::int32_t height) = 0;
 

@@ -110,10 +110,15 @@ void BarControls::Form_MouseDown() {
     if (!settings_.Moveable) {
         return;
     }
+    dragging_ = true;
     bar_.runMoveLoop();
-    const std::int32_t left = snapEdge(bar_.left(), workArea_.WorkAreaLeft());
-    const std::int32_t top = snapEdge(bar_.top(), workArea_.dockedTop(bar_.height()));
+    dragging_ = false;
+    const std::int32_t dockedLeft = workArea_.WorkAreaLeft();
+    const std::int32_t dockedTop = workArea_.dockedTop(bar_.height());
+    const std::int32_t left = snapEdge(bar_.left(), dockedLeft);
+    const std::int32_t top = snapEdge(bar_.top(), dockedTop);
     bar_.move(left, top, bar_.width(), bar_.height());
+    draggedAway_ = left != dockedLeft || top != dockedTop;
 }
 
 void BarControls::Form_MouseMove() {

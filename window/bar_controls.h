@@ -34,6 +34,15 @@ class BarControls {
     /// button shows again. The caller sets the width.
     void clearCollapsed();
 
+    /// True when the user dragged the bar off its docked place: its last drag ended with its left
+    /// edge off the work area's left edge or its top off the docked top (after the snaps), and
+    /// the program has not docked it since (`markDocked`).
+    bool draggedAway() const { return draggedAway_; }
+    /// The program put the bar at its docked place.
+    void markDocked() { draggedAway_ = false; }
+    /// True while the user drags the bar (inside `Form_MouseDown`).
+    bool dragging() const { return dragging_; }
+
     /// A press of `button` (a `mouse_button` mask) at (x, y), in the bar's pixels. Any
     /// button: on the settings logo it opens the settings, on the name plate the home page,
     /// and on the window's own surface (no element there) it starts a drag. A left press is
@@ -51,7 +60,8 @@ class BarControls {
     void imgMinimise_Click();
     void imgClose_Click();
     /// A press on the window's own surface: when the bar may be moved, the user
-    /// drags it; released within 150 twips of a docked edge, it snaps onto it.
+    /// drags it; released within 150 twips of a docked edge, it snaps onto it. The work area is
+    /// read after the release: a change of the desktop during the drag counts.
     void Form_MouseDown();
     void Form_MouseMove();
     void Logo_MouseDown();
@@ -67,6 +77,8 @@ class BarControls {
     /// The element that the left button's press took, until its release.
     std::optional<ElementId> pressed_;
     bool Collapsed_ = false;
+    bool draggedAway_ = false;
+    bool dragging_ = false;
 };
 
 /// The snap of one edge after a drag: `docked` when `edge` lies within 150 twips of

@@ -7,12 +7,20 @@
 
 namespace ticker {
 
+TwipsRect twipsOf(const ScreenRect& rect) {
+    const PixelRect& p = rect.pixels;
+    return TwipsRect{
+        twipsOfScreenPixels(p.left, rect.scale), twipsOfScreenPixels(p.top, rect.scale),
+        twipsOfScreenPixels(p.right, rect.scale), twipsOfScreenPixels(p.bottom, rect.scale)};
+}
+
 void WorkArea::GetWorkArea(AppServices& app) {
     if (const auto area = app.workArea()) {
-        left_ = area->left * kTwipsPerPixel;
-        top_ = area->top * kTwipsPerPixel;
-        right_ = area->right * kTwipsPerPixel;
-        bottom_ = area->bottom * kTwipsPerPixel;
+        const TwipsRect twips = twipsOf(*area);
+        left_ = twips.left;
+        top_ = twips.top;
+        right_ = twips.right;
+        bottom_ = twips.bottom;
         return;
     }
     right_ = static_cast<std::int32_t>(std::nearbyint(app.screenWidthTwips()));

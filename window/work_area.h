@@ -7,12 +7,26 @@
 namespace ticker {
 
 class AppServices;
+struct ScreenRect;
+
+/// A rectangle in twips, right and bottom exclusive.
+struct TwipsRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool operator==(const TwipsRect&) const = default;
+};
+
+/// `rect`'s edges in twips, each by the scale of its own screen (`twipsOfScreenPixels`).
+TwipsRect twipsOf(const ScreenRect& rect);
 
 /// Owner of the work-area values: the desktop less its docked bars, in twips.
 class WorkArea {
   public:
-    /// Measures the primary screen's work area. When that fails, the screen's size
-    /// gives the right and bottom edges and left and top keep their earlier values.
+    /// Measures the primary screen's work area, each edge in twips by that screen's scale.
+    /// When that fails, the screen's size gives the right and bottom edges and left and top keep
+    /// their earlier values.
     void GetWorkArea(AppServices& app);
 
     std::int32_t WorkAreaLeft() const { return left_; }

@@ -211,7 +211,17 @@ std::vector<std::uint8_t> QtAppServices::loadResource(const std::string& name,
     return {bytes.begin(), bytes.end()};
 }
 
-std::optional<PixelRect> QtAppServices::workArea() {
+namespace {
+
+/// `r` as the program keeps a screen's rectangle: Qt's logical pixels, one to the logical pixel.
+ScreenRect screenRect(const QRect& r) {
+    return ScreenRect{PixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()},
+                      1.0};
+}
+
+} // namespace
+
+std::optional<ScreenRect> QtAppServices::workArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
         return std::nullopt;
@@ -220,8 +230,17 @@ std::optional<PixelRect> QtAppServices::workArea() {
     if (area.isEmpty()) {
         return std::nullopt;
     }
-    return PixelRect{area.left(), area.top(), area.left() + area.width(),
-                     area.top() + area.height()};
+    return screenRect(area);
+}
+
+std::vector<ScreenRect> QtAppServices::screens() {
+    std::vector<ScreenRect> all;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (!screen->geometry().isEmpty()) {
+            all.push_back(screenRect(screen->geometry()));
+        }
+    }
+    return all;
 }
 
 double QtAppServices::screenWidthTwips() {

@@ -65,12 +65,14 @@ class QtAppServices : public AppServices {
     /// The resource ":/<type>/<name>".
     std::vector<std::uint8_t> loadResource(const std::string& name,
                                            const std::string& type) override;
-    /// The primary screen's available geometry in logical pixels, right and bottom
+    /// The primary screen's available geometry in logical pixels (scale 1), right and bottom
     /// exclusive; nothing without a screen.
-    std::optional<PixelRect> workArea() override;
+    std::optional<ScreenRect> workArea() override;
     /// The primary screen's size × 15; 0 without a screen.
     double screenWidthTwips() override;
     double screenHeightTwips() override;
+    /// Every screen's geometry in logical pixels (scale 1), as Qt places windows.
+    std::vector<ScreenRect> screens() override;
     void processEvents() override;
     /// Flushes the C and C++ streams and leaves with `_exit(0)`: no destructor, no
     /// further event.

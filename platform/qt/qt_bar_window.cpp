@@ -14,12 +14,15 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 
 #include <utility>
@@ -54,11 +57,30 @@ std::int16_t mouseButtons(Qt::MouseButtons buttons) {
     return code;
 }
 
+/// Tells the program of a change of the desktop when no handler runs, else once the handler gate
+/// opens (several changes meanwhile count as one).
+class QtBarWindow::DesktopReports final : private GatedCaller {
+  public:
+    explicit DesktopReports(QtBarWindow& window) : GatedCaller(qtRunSoon()), window_(window) {}
+
+    void report() {
+        if (window_.events_ && mayCall()) {
+            runGated([this] { window_.events_->desktopChanged(); });
+        }
+    }
+
+  private:
+    void retryKeptCall() override { report(); }
+
+    QtBarWindow& window_;
+};
+
 QtBarWindow::QtBarWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), GatedCaller(qtRunSoon()),
       presses_(
           qtRunSoon(), [this](ElementId id) { clickElement(id); },
-          [this] { return moveLoop_ != nullptr; }) {
+          [this] { return moveLoop_ != nullptr; }),
+      desktopReports_(std::make_unique<DesktopReports>(*this)) {
     registerProgramResources();
     installBarAccessibility();
     setWindowTitle(qText(kAppTitle));
@@ -69,6 +91,40 @@ QtBarWindow::QtBarWindow()
     setMouseTracking(true);
     // The bar is seldom the active window; its tool-tips show all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
+
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (application) {
+        connect(application, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+            watchScreen(screen);
+            noteDesktopChange();
+        });
+        connect(application, &QGuiApplication::screenRemoved, this,
+                &QtBarWindow::noteDesktopChange);
+        connect(application, &QGuiApplication::primaryScreenChanged, this,
+                &QtBarWindow::noteDesktopChange);
+        for (QScreen* screen : QGuiApplication::screens()) {
+            watchScreen(screen);
+        }
+    }
+}
+
+void QtBarWindow::watchScreen(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, &QtBarWindow::noteDesktopChange);
+    connect(screen, &QScreen::availableGeometryChanged, this, &QtBarWindow::noteDesktopChange);
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, &QtBarWindow::noteDesktopChange);
+}
+
+void QtBarWindow::noteDesktopChange() {
+    if (desktopChangeNoted_) {
+        return;
+    }
+    desktopChangeNoted_ = true;
+    // After the rest of what the system sent with it: a new screen's size and work area
+    // arrive one after the other.
+    QTimer::singleShot(0, this, [this] {
+        desktopChangeNoted_ = false;
+        desktopReports_->report();
+    });
 }
 
 QtBarWindow::~QtBarWindow() = default;
@@ -115,8 +171,11 @@ std::int32_t QtBarWindow::height() const {
 
 void QtBarWindow::move(std::int32_t left, std::int32_t top, std::int32_t width,
                        std::int32_t height) {
-    setGeometry(pixelsOfTwips(left), pixelsOfTwips(top), std::max(pixelsOfTwips(width), 1),
-                std::max(pixelsOfTwips(height), 1));
+    // Each edge to its nearest pixel: a window given the edges of a work area lies on them.
+    const int x = pixelsOfTwips(left);
+    const int y = pixelsOfTwips(top);
+    setGeometry(x, y, std::max(pixelsOfTwips(static_cast<double>(left) + width) - x, 1),
+                std::max(pixelsOfTwips(static_cast<double>(top) + height) - y, 1));
 }
 
 WindowState QtBarWindow::windowState() const {

@@ -14,9 +14,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QEventLoop;
+class QScreen;
 
 namespace ticker {
 
@@ -39,6 +41,11 @@ std::int16_t mouseButtons(Qt::MouseButtons buttons);
 /// The window paints whenever Qt asks, also while one of the program's handlers waits (a
 /// download). A close request that reaches it while a handler runs waits for the
 /// `HandlerGate` and is reported right after that handler.
+///
+/// It follows the desktop: a screen coming or going, the primary screen changing, and any
+/// screen's geometry, available geometry (the work area a panel leaves) or logical resolution
+/// changing are reported as `BarEvents::desktopChanged`, the changes of one pass of the event
+/// loop as one report, through the handler gate as a close request is.
 class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, private GatedCaller {
     Q_OBJECT
 
@@ -59,7 +66,7 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     std::int32_t top() const override;
     std::int32_t width() const override;
     std::int32_t height() const override;
-    /// Each value is rounded to whole pixels; a window is at least 1 pixel each way.
+    /// Each edge is rounded to whole pixels; a window is at least 1 pixel each way.
     void move(std::int32_t left, std::int32_t top, std::int32_t width,
               std::int32_t height) override;
     WindowState windowState() const override;
@@ -114,6 +121,10 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     void retryKeptCall() override;
     /// Clicks `id` at its centre, when it is on show there.
     void clickElement(ElementId id);
+    /// Reports the changes of `screen`'s geometry, work area and resolution.
+    void watchScreen(QScreen* screen);
+    /// A change of the desktop: reported once the event loop has handled what came with it.
+    void noteDesktopChange();
 
     /// Asks for a repaint of what changed since the last request (`BarRepaints`).
     void updateChanged();
@@ -147,6 +158,10 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     QPoint moveStart_;
     BarAccessibilityEvents accessibility_;
     ElementPresses presses_;
+    /// The reports of the desktop's changes, through the handler gate.
+    class DesktopReports;
+    std::unique_ptr<DesktopReports> desktopReports_;
+    bool desktopChangeNoted_ = false;
 };
 
 } // namespace ticker

@@ -4,6 +4,7 @@
 #include "platform/native_path.h"
 #include "platform/win32/win32_http_fetch.h"
 #include "platform/win32/win32_message_box.h"
+#include "platform/win32/win32_pictures.h"
 #include "platform/win32/win32_text.h"
 #include "platform/window.h"
 
@@ -258,21 +259,49 @@ std::vector<std::uint8_t> Win32AppServices::loadResource(const std::string& name
     return {bytes, bytes + size};
 }
 
-std::optional<PixelRect> Win32AppServices::workArea() {
+std::optional<ScreenRect> Win32AppServices::workArea() {
+    // The work area the system keeps for the primary monitor: on Windows the rectangle that
+    // SPI_GETWORKAREA gives too; under Wine the only one that follows a change of the desktop
+    // (its SPI_GETWORKAREA answers what the process read at its start).
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
     RECT area{};
-    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0) || area.right <= area.left ||
-        area.bottom <= area.top) {
+    if (::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        area = monitor.rcWork;
+    } else if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
         return std::nullopt;
     }
-    return PixelRect{area.left, area.top, area.right, area.bottom};
+    if (area.right <= area.left || area.bottom <= area.top) {
+        return std::nullopt;
+    }
+    return ScreenRect{PixelRect{area.left, area.top, area.right, area.bottom}, primaryScale()};
 }
 
 double Win32AppServices::screenWidthTwips() {
-    return static_cast<double>(::GetSystemMetrics(SM_CXSCREEN)) * kTwipsPerPixel;
+    return static_cast<double>(::GetSystemMetrics(SM_CXSCREEN)) * kTwipsPerPixel / primaryScale();
 }
 
 double Win32AppServices::screenHeightTwips() {
-    return static_cast<double>(::GetSystemMetrics(SM_CYSCREEN)) * kTwipsPerPixel;
+    return static_cast<double>(::GetSystemMetrics(SM_CYSCREEN)) * kTwipsPerPixel / primaryScale();
+}
+
+std::vector<ScreenRect> Win32AppServices::screens() {
+    std::vector<ScreenRect> all;
+    ::EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT, LPARAM context) -> BOOL {
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            if (::GetMonitorInfoW(monitor, &info)) {
+                const RECT& r = info.rcMonitor;
+                auto& screens = *reinterpret_cast<std::vector<ScreenRect>*>(context);
+                screens.push_back(
+                    ScreenRect{PixelRect{r.left, r.top, r.right, r.bottom}, monitorScale(monitor)});
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
 }
 
 void Win32AppServices::processEvents() {

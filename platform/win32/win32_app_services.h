@@ -73,11 +73,16 @@ class Win32AppServices : public AppServices {
     /// compared without case; "#123" names number 123), e.g. "BREAKINGNEWS" of type "WAVE".
     std::vector<std::uint8_t> loadResource(const std::string& name,
                                            const std::string& type) override;
-    /// The primary screen's work area (SPI_GETWORKAREA), right and bottom exclusive.
-    std::optional<PixelRect> workArea() override;
-    /// The primary screen's size (SM_CXSCREEN, SM_CYSCREEN) × 15.
+    /// The primary screen's work area (its monitor's, GetMonitorInfoW; SPI_GETWORKAREA where
+    /// that fails), right and bottom exclusive, in its own pixels, with its scale
+    /// (`primaryScale`).
+    std::optional<ScreenRect> workArea() override;
+    /// The primary screen's size (SM_CXSCREEN, SM_CYSCREEN) × 15 over its scale.
     double screenWidthTwips() override;
     double screenHeightTwips() override;
+    /// Every monitor's whole area (EnumDisplayMonitors) in the screens' own pixels, each with
+    /// its scale (`monitorScale`).
+    std::vector<ScreenRect> screens() override;
     /// Dispatches the thread's messages that are waiting now; a WM_QUIT among them is put
     /// back for the program's message loop.
     void processEvents() override;

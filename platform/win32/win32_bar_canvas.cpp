@@ -63,27 +63,20 @@ void Win32BarCanvas::fillRect(const BarRect& rect, Colour colour) {
 }
 
 void Win32BarCanvas::drawPicture(const BarRect& rect, const char* name) {
-    HBITMAP bitmap = programPicture(name, pictureScale(scale_));
-    BITMAP info{};
-    if (!bitmap || !::GetObjectW(bitmap, sizeof info, &info)) {
+    const RECT r = screenRect(rect);
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    // At the size it is shown, scaled once: the part a clipped paint copies is what a whole
+    // paint shows there.
+    HBITMAP bitmap = shownPicture(name, w, h, scale_);
+    if (!bitmap) {
         return;
     }
     if (!pictures_) {
         pictures_ = ::CreateCompatibleDC(dc_);
     }
     HGDIOBJ old = ::SelectObject(pictures_, bitmap);
-    const RECT r = screenRect(rect);
-    const int w = r.right - r.left;
-    const int h = r.bottom - r.top;
-    if (w == info.bmWidth && h == info.bmHeight) {
-        ::BitBlt(dc_, r.left, r.top, w, h, pictures_, 0, 0, SRCCOPY);
-    } else {
-        // A picture drawn for another density than the screen's is scaled: smoothly.
-        ::SetStretchBltMode(dc_, HALFTONE);
-        ::SetBrushOrgEx(dc_, 0, 0, nullptr);
-        ::StretchBlt(dc_, r.left, r.top, w, h, pictures_, 0, 0, info.bmWidth, info.bmHeight,
-                     SRCCOPY);
-    }
+    ::BitBlt(dc_, r.left, r.top, w, h, pictures_, 0, 0, SRCCOPY);
     ::SelectObject(pictures_, old);
 }
 

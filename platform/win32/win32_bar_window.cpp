@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace ticker {
 
@@ -23,6 +24,10 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"VornicTickerBar";
 /// The tool-tip control's one tool: the element under the mouse.
 constexpr UINT_PTR kToolId = 1;
+/// Posted to the window when the desktop changed: the report follows the messages that came
+/// with the change.
+constexpr UINT kDesktopChangedMessage = WM_APP + 1;
+constexpr double kLayoutDpi = 96.0;
 
 } // namespace
 
@@ -54,7 +59,28 @@ std::int16_t mouseButtons(WPARAM keys) {
     return code;
 }
 
-Win32BarWindow::Win32BarWindow() : GatedCaller(win32RunSoon()), scale_(displayScale()) {
+/// Tells the program of a change of the desktop when no handler runs, else once the handler gate
+/// opens (several changes meanwhile count as one).
+class Win32BarWindow::DesktopReports final : private GatedCaller {
+  public:
+    explicit DesktopReports(Win32BarWindow& window)
+        : GatedCaller(win32RunSoon()), window_(window) {}
+
+    void report() {
+        if (window_.events_ && mayCall()) {
+            runGated([this] { window_.events_->desktopChanged(); });
+        }
+    }
+
+  private:
+    void retryKeptCall() override { report(); }
+
+    Win32BarWindow& window_;
+};
+
+Win32BarWindow::Win32BarWindow()
+    : GatedCaller(win32RunSoon()), scale_(displayScale()),
+      desktopReports_(std::make_unique<DesktopReports>(*this)) {
     HINSTANCE module = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -70,6 +96,8 @@ Win32BarWindow::Win32BarWindow() : GatedCaller(win32RunSoon()), scale_(displaySc
     hwnd_ = ::CreateWindowExW(WS_EX_APPWINDOW, kWindowClass, wideText(kAppTitle).c_str(),
                               WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 0, 0, 1, 1,
                               nullptr, nullptr, module, this);
+    // Made on the primary screen: its scale until the window goes elsewhere.
+    scale_ = windowScale(hwnd_);
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
@@ -143,36 +171,53 @@ RECT windowRect(HWND hwnd) {
     return r;
 }
 
-std::int32_t twipsOf(int pixels, double scale) {
-    return static_cast<std::int32_t>(std::lround(pixels / scale)) * kTwipsPerPixel;
-}
-
 } // namespace
 
+// The window's edges in twips, each from its own pixel: a width is the difference of two
+// edges, so that the edges a window was given come back as they were.
 std::int32_t Win32BarWindow::left() const {
-    return twipsOf(windowRect(hwnd_).left, scale_);
+    return twipsOfScreenPixels(windowRect(hwnd_).left, scale_);
 }
 std::int32_t Win32BarWindow::top() const {
-    return twipsOf(windowRect(hwnd_).top, scale_);
+    return twipsOfScreenPixels(windowRect(hwnd_).top, scale_);
 }
 std::int32_t Win32BarWindow::width() const {
     const RECT r = windowRect(hwnd_);
-    return twipsOf(r.right - r.left, scale_);
+    return twipsOfScreenPixels(r.right, scale_) - twipsOfScreenPixels(r.left, scale_);
 }
 std::int32_t Win32BarWindow::height() const {
     const RECT r = windowRect(hwnd_);
-    return twipsOf(r.bottom - r.top, scale_);
+    return twipsOfScreenPixels(r.bottom, scale_) - twipsOfScreenPixels(r.top, scale_);
+}
+
+RECT Win32BarWindow::pixelRect(std::int32_t left, std::int32_t top, std::int32_t width,
+                               std::int32_t height, double scale) {
+    const LONG x = screenPixelsOfTwips(left, scale);
+    const LONG y = screenPixelsOfTwips(top, scale);
+    // 64 bits: an edge far out plus a size must not wrap round.
+    const auto edge = [scale](std::int64_t twips) {
+        return screenPixelsOfTwips(
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(twips, INT32_MIN, INT32_MAX)),
+            scale);
+    };
+    const LONG right = std::max<LONG>(edge(std::int64_t{left} + width), x + 1);
+    const LONG bottom = std::max<LONG>(edge(std::int64_t{top} + height), y + 1);
+    return RECT{x, y, right, bottom};
 }
 
 void Win32BarWindow::move(std::int32_t left, std::int32_t top, std::int32_t width,
                           std::int32_t height) {
-    const auto pixels = [this](std::int32_t twips) {
-        return screenPixels(static_cast<double>(twips) / kTwipsPerPixel, scale_);
-    };
-    const int x = pixels(left);
-    const int y = pixels(top);
-    const int w = std::max(pixels(width), 1);
-    const int h = std::max(pixels(height), 1);
+    // Twips of the screen the window lands on: where the place lies on a screen of another
+    // scaling, it is that screen's twips.
+    RECT place = pixelRect(left, top, width, height, scale_);
+    const double there = monitorScale(::MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST));
+    if (there != scale_) {
+        place = pixelRect(left, top, width, height, there);
+    }
+    const int x = place.left;
+    const int y = place.top;
+    const int w = place.right - place.left;
+    const int h = place.bottom - place.top;
     if (::IsIconic(hwnd_)) {
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
@@ -185,7 +230,28 @@ void Win32BarWindow::move(std::int32_t left, std::int32_t top, std::int32_t widt
         ::SetWindowPlacement(hwnd_, &placement);
         return;
     }
+    placing_ = true;
     ::SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    placing_ = false;
+    // On another screen now, the window paints at that screen's scale (where the system said
+    // nothing of it).
+    if (const double now = windowScale(hwnd_); now != scale_) {
+        rescale(now);
+    }
+}
+
+void Win32BarWindow::rescale(double scale) {
+    scale_ = scale;
+    ::InvalidateRect(hwnd_, nullptr, FALSE);
+    refreshToolTip();
+    refreshCursor();
+}
+
+void Win32BarWindow::noteDesktopChange() {
+    if (desktopChangeNoted_) {
+        return;
+    }
+    desktopChangeNoted_ = ::PostMessageW(hwnd_, kDesktopChangedMessage, 0, 0) != FALSE;
 }
 
 WindowState Win32BarWindow::windowState() const {
@@ -264,8 +330,17 @@ void Win32BarWindow::invalidateChanged() {
         ::InvalidateRect(hwnd_, nullptr, FALSE);
         return;
     }
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
     for (const PixelBox& box : repaint.region) {
-        const RECT r = screenPixelsOf(box, scale_);
+        RECT r = screenPixelsOf(box, scale_);
+        if (scale_ != 1.0) {
+            // The labels are laid out in the fonts of 96 dots per inch; at another resolution
+            // a line's glyphs may end further right or left than its box says, by more than
+            // the painter's spare pixels: the changed rows are painted again across the bar.
+            r.left = client.left;
+            r.right = client.right;
+        }
         ::InvalidateRect(hwnd_, &r, FALSE);
     }
 }
@@ -614,6 +689,32 @@ LRESULT Win32BarWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam
             return *object;
         }
         break;
+    case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETWORKAREA) {
+            noteDesktopChange();
+        }
+        break;
+    case WM_DISPLAYCHANGE:
+        noteDesktopChange();
+        break;
+    case WM_DPICHANGED: {
+        // The window's screen has another scaling now, or the window went to a screen that
+        // has: it paints at that scale, in the size the system proposes there (unless the
+        // program is placing it, in that screen's twips already).
+        rescale(HIWORD(wParam) / kLayoutDpi);
+        const RECT& proposed = *reinterpret_cast<const RECT*>(lParam);
+        if (!placing_) {
+            ::SetWindowPos(hwnd_, nullptr, proposed.left, proposed.top,
+                           proposed.right - proposed.left, proposed.bottom - proposed.top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        noteDesktopChange();
+        return 0;
+    }
+    case kDesktopChangedMessage:
+        desktopChangeNoted_ = false;
+        desktopReports_->report();
+        return 0;
     case WM_CLOSE:
         requestClose();
         return 0;

@@ -10,6 +10,7 @@
 #include "window/bar_painter.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,15 +30,24 @@ std::int16_t mouseButtons(WPARAM keys);
 /// the program. Of the keys it reports the one the program reads: F1 (`key_code::F1`) on its
 /// release, with the shift mask.
 ///
-/// `BarWindow` geometry is in twips, 15 to the logical pixel; the window turns logical pixels
-/// into the screen's by the display's scale (`displayScale`), and so paints the model at the
-/// screen's resolution, with the double-size pictures above 96 dots per inch.
+/// `BarWindow` geometry is in twips, 15 to the logical pixel of the screen the window is on: the
+/// window turns them into that screen's pixels by its scale (`windowScale`), each edge to the
+/// nearest pixel, so that a bar given the edges of a work area lies exactly on them at any
+/// scaling. It paints the model at the screen's resolution, in fonts of that resolution and with
+/// the double-size pictures above 96 dots per inch. The program is aware of each screen's
+/// resolution: moved to a screen of another scaling (WM_DPICHANGED), the window takes the size
+/// the system proposes for it there and paints itself afresh at the new scale.
 ///
 /// Screen readers find the bar's parts as `Win32BarAccessible` presents them, and press them.
 ///
 /// The window paints whenever Windows asks, also while one of the program's handlers waits (a
 /// download). A close request (the taskbar's Close, Alt+F4, the session's end) that reaches it
 /// while a handler runs waits for the `HandlerGate` and is reported right after that handler.
+///
+/// It follows the desktop: a new work area (WM_SETTINGCHANGE with SPI_SETWORKAREA), a new
+/// screen size or set of screens (WM_DISPLAYCHANGE) and a new scaling of its screen
+/// (WM_DPICHANGED) are reported as `BarEvents::desktopChanged`, those that come together as one
+/// report, through the handler gate as a close request is.
 class Win32BarWindow final : public BarWindow,
                              public Win32WindowHandle,
                              private GatedCaller,
@@ -58,8 +68,9 @@ class Win32BarWindow final : public BarWindow,
     std::int32_t top() const override;
     std::int32_t width() const override;
     std::int32_t height() const override;
-    /// Each value is rounded to whole pixels; a window is at least 1 pixel each way. A
-    /// minimised window keeps the place and size for when it is restored.
+    /// Each edge is rounded to whole pixels of the screen the window lands on, by that screen's
+    /// scale; a window is at least 1 pixel each way. A minimised window keeps the place and size
+    /// for when it is restored.
     void move(std::int32_t left, std::int32_t top, std::int32_t width,
               std::int32_t height) override;
     WindowState windowState() const override;
@@ -86,6 +97,8 @@ class Win32BarWindow final : public BarWindow,
     HCURSOR cursorAt(double x, double y) const;
     /// The model revision the window last painted.
     std::uint64_t paintedRevision() const { return paintedRevision_; }
+    /// The screen's pixels to the logical pixel that the window paints at now.
+    double scale() const { return scale_; }
 
   private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -101,6 +114,14 @@ class Win32BarWindow final : public BarWindow,
     void refreshToolTip();
     void retryKeptCall() override;
     void requestClose();
+    /// The rectangle of the screen's pixels that `left`, `top`, `width` and `height` (twips) give
+    /// at `scale`, edge by edge.
+    static RECT pixelRect(std::int32_t left, std::int32_t top, std::int32_t width,
+                          std::int32_t height, double scale);
+    /// Paints at `scale` from now on.
+    void rescale(double scale);
+    /// A change of the desktop: reported once the messages that came with it are handled.
+    void noteDesktopChange();
 
     // What the bar's object for screen readers asks of the window.
     const BarModel* barModel() const override { return model_; }
@@ -131,6 +152,12 @@ class Win32BarWindow final : public BarWindow,
     bool moving_ = false;
     /// What screen readers see of the bar; made last, gone first.
     Win32BarAccessible accessible_{*this};
+    /// Set while `move` places the window: the place it gives is already the new screen's.
+    bool placing_ = false;
+    /// The reports of the desktop's changes, through the handler gate.
+    class DesktopReports;
+    std::unique_ptr<DesktopReports> desktopReports_;
+    bool desktopChangeNoted_ = false;
 };
 
 } // namespace ticker

@@ -92,9 +92,27 @@ std::int16_t characterCodeOf(wchar_t character) {
     return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[0]));
 }
 
+namespace {
+
+/// The frame of a window of `style` around a client area of `inner`, at `scale`: its title
+/// bar and border as the system draws them at that scale (AdjustWindowRectExForDpi, Windows 10
+/// version 1607 and later; before it, the system's own).
+RECT frameAround(RECT inner, DWORD style, DWORD exStyle, double scale) {
+    using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    if (!adjustForDpi ||
+        !adjustForDpi(&inner, style, FALSE, exStyle, static_cast<UINT>(std::lround(scale * 96)))) {
+        ::AdjustWindowRectEx(&inner, style, FALSE, exStyle);
+    }
+    return inner;
+}
+
+} // namespace
+
 Win32SettingsDialogView::Win32SettingsDialogView(const SettingsDialogModel& model,
                                                  SettingsDialogEvents& events, HWND bar)
-    : model_(&model), events_(&events), bar_(bar), scale_(displayScale()) {
+    : model_(&model), events_(&events), bar_(bar) {
     HINSTANCE module = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -107,12 +125,23 @@ Win32SettingsDialogView::Win32SettingsDialogView(const SettingsDialogModel& mode
     // A fixed single border, a title bar with the close box only.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, screenPixels(pixelsOfTwips(kDialogInnerWidth), scale_),
-               screenPixels(pixelsOfTwips(kDialogInnerHeight), scale_)};
-    ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    hwnd_ = ::CreateWindowExW(exStyle, kWindowClass, wideText(model.caption).c_str(), style,
-                              CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                              frame.bottom - frame.top, nullptr, nullptr, module, this);
+    // Made on the bar's screen, at that screen's scale: shown there, it keeps its size.
+    HMONITOR screen = ::MonitorFromWindow(bar_, MONITOR_DEFAULTTOPRIMARY);
+    scale_ = monitorScale(screen);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(screen, &monitor);
+    const RECT frame =
+        frameAround(RECT{0, 0, screenPixels(pixelsOfTwips(kDialogInnerWidth), scale_),
+                         screenPixels(pixelsOfTwips(kDialogInnerHeight), scale_)},
+                    style, exStyle, scale_);
+    hwnd_ =
+        ::CreateWindowExW(exStyle, kWindowClass, wideText(model.caption).c_str(), style,
+                          monitor.rcMonitor.left, monitor.rcMonitor.top, frame.right - frame.left,
+                          frame.bottom - frame.top, nullptr, nullptr, module, this);
+    if (hwnd_) {
+        scale_ = windowScale(hwnd_);
+    }
     createControls();
     refresh();
 }
@@ -180,12 +209,12 @@ void Win32SettingsDialogView::refresh() {
     for (std::size_t i = 0; i < kDialogControlCount; ++i) {
         const DialogControl& control = model_->controls[i];
         HWND window = controls_[i];
-        const int left = pixelsOfTwips(control.left);
-        const int top = pixelsOfTwips(control.top);
-        const int right = pixelsOfTwips(control.left + control.width);
-        const int bottom = pixelsOfTwips(control.top + control.height);
-        ::SetWindowPos(window, nullptr, screenPixels(left, scale_), screenPixels(top, scale_),
-                       screenPixels(right - left, scale_), screenPixels(bottom - top, scale_),
+        // Each edge to the screen's nearest pixel: neighbours meet at any scale.
+        const int left = screenPixels(pixelsOfTwips(control.left), scale_);
+        const int top = screenPixels(pixelsOfTwips(control.top), scale_);
+        const int right = screenPixels(pixelsOfTwips(control.left + control.width), scale_);
+        const int bottom = screenPixels(pixelsOfTwips(control.top + control.height), scale_);
+        ::SetWindowPos(window, nullptr, left, top, right - left, bottom - top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(viewFont(control.font, scale_)),
                        FALSE);
@@ -430,6 +459,17 @@ LRESULT Win32SettingsDialogView::handleMessage(UINT message, WPARAM wParam, LPAR
             }
         }
         return 0;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scaling, or its screen's scaling changed: the size the
+        // system proposes there, the controls and their fonts at the new scale.
+        scale_ = HIWORD(wParam) / 96.0;
+        const RECT& proposed = *reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(hwnd_, nullptr, proposed.left, proposed.top, proposed.right - proposed.left,
+                       proposed.bottom - proposed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        refresh();
+        ::InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    }
     case WM_CLOSE:
         ::ShowWindow(hwnd_, SW_HIDE);
         if (openDialogWindow == hwnd_) {

@@ -62,15 +62,18 @@ enum class SeenPointer {
 /// The keys the contract presses.
 enum class ContractKey { F1, F2, A };
 
-/// One platform's bar window under the contract's tests: shown at (100, 500), 400 by 67
-/// logical pixels, above ordinary windows, painting `model` and reporting to `events`.
+/// One platform's bar window under the contract's tests: shown 400 by 67 logical pixels with its
+/// top-left corner at the screen's pixel (100, 500), above ordinary windows, painting `model`
+/// and reporting to `events`.
 class BarWindowProbe {
   public:
     virtual ~BarWindowProbe() = default;
 
-    /// Why the contract cannot be tested here (say, a screen not at 96 dots per inch, for
-    /// which the pixels of the cases are not written); empty when it can.
+    /// Why the contract cannot be tested here; empty when it can.
     virtual std::string cannotTest() const = 0;
+    /// The pixels of `shown` and `wholePaint` to the logical pixel: the screen's scale where
+    /// the platform paints at the screen's resolution (1.5 at 144 dots per inch), else 1.
+    virtual double scale() const { return 1.0; }
     virtual BarWindow& window() = 0;
     /// The model revision the window last painted.
     virtual std::uint64_t paintedRevision() const = 0;
@@ -82,7 +85,8 @@ class BarWindowProbe {
     /// Has the window paint its top-left pixel afresh at once, as the system may while a
     /// handler is still changing the model (one that waits for a download).
     virtual void paintCornerNow() = 0;
-    /// The program's picture `name` ("logo") as the platform's resources hold it.
+    /// The program's picture `name` ("logo") as the platform's resources hold it for the
+    /// window's screen: the double-size drawing where the platform draws that one there.
     virtual BarPicture programPicture(const char* name) = 0;
     /// The tool-tip the window shows at (x, y), logical pixels.
     virtual std::string toolTipAt(double x, double y) = 0;

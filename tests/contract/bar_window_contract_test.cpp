@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,18 @@ class BarWindowContract : public ::testing::Test {
         if (!why.empty()) {
             GTEST_SKIP() << platformName() << ": " << why;
         }
+    }
+
+    /// The colour `picture` (a picture of the bar) shows in the middle of the logical pixel
+    /// (x, y).
+    Colour seen(const BarPicture& picture, double x, double y) const {
+        const double scale = probe->scale();
+        return picture.at(static_cast<int>(std::floor((x + 0.5) * scale)),
+                          static_cast<int>(std::floor((y + 0.5) * scale)));
+    }
+    /// `logical` pixels in the pixels of the pictures of the bar.
+    int screenPixels(double logical) const {
+        return static_cast<int>(std::lround(logical * probe->scale()));
     }
 
     /// Tells the window of the model's change, as the program does after each handler, and
@@ -83,30 +96,38 @@ TEST_F(BarWindowContract, PaintsTheModelBackToFront) {
     ASSERT_TRUE(runEventsUntil([&] { return probe->paintedRevision() == model.revision(); }));
 
     const BarPicture image = probe->shown();
-    ASSERT_EQ(image.width, 400);
-    ASSERT_EQ(image.height, 67);
-    EXPECT_EQ(image.at(390, 60), background) << "the window's background";
-    EXPECT_EQ(image.at(100, 20), cover) << "the cover lies over the label";
-    EXPECT_EQ(image.at(160, 10), cover);
+    ASSERT_EQ(image.width, screenPixels(400));
+    ASSERT_EQ(image.height, screenPixels(67));
+    EXPECT_EQ(seen(image, 390, 60), background) << "the window's background";
+    EXPECT_EQ(seen(image, 100, 20), cover) << "the cover lies over the label";
+    EXPECT_EQ(seen(image, 160, 10), cover);
     const int labelRight = static_cast<int>(150 + label.width);
-    EXPECT_EQ(image.at(labelRight + 3, 20), band) << "the band beside the label";
-    EXPECT_EQ(image.at(185, 6), labelBack) << "the label's own background";
+    EXPECT_EQ(seen(image, labelRight + 3, 20), band) << "the band beside the label";
+    EXPECT_EQ(seen(image, 185, 6), labelBack) << "the label's own background";
     int white = 0;
-    for (int y = 5; y < 5 + static_cast<int>(label.height); ++y) {
-        for (int x = 182; x < labelRight; ++x) {
+    for (int y = screenPixels(5); y < screenPixels(5 + label.height); ++y) {
+        for (int x = screenPixels(182); x < screenPixels(labelRight); ++x) {
             const Colour c = image.at(x, y);
             white += redOf(c) > 200 && greenOf(c) > 200 && blueOf(c) > 200 ? 1 : 0;
         }
     }
     EXPECT_GT(white, 30) << "the text in the label's fore colour";
 
+    // The pictures, pixel for pixel where the screen shows them at their own size (one or two
+    // of the screen's pixels to the logical pixel); scaled otherwise, at least not left out.
     const BarPicture logo = probe->programPicture("logo");
-    ASSERT_EQ(logo.width, 67);
-    EXPECT_EQ(image.at(50, 20), logo.at(50, 20)) << "the logo at its place";
-    EXPECT_EQ(image.at(12, 40), logo.at(12, 40));
     const BarPicture plate = probe->programPicture("nameplate");
-    ASSERT_EQ(plate.width, 65);
-    EXPECT_EQ(image.at(30, 55), plate.at(30, 10)) << "the name plate below it";
+    if (logo.width == screenPixels(67)) {
+        const int at = screenPixels(1);
+        EXPECT_EQ(image.at(50 * at, 20 * at), logo.at(50 * at, 20 * at)) << "the logo at its place";
+        EXPECT_EQ(image.at(12 * at, 40 * at), logo.at(12 * at, 40 * at));
+        ASSERT_EQ(plate.width, screenPixels(65));
+        EXPECT_EQ(image.at(30 * at, 55 * at), plate.at(30 * at, 10 * at))
+            << "the name plate below it";
+    } else {
+        EXPECT_NE(seen(image, 50, 20), background) << "the logo at its place";
+        EXPECT_NE(seen(image, 30, 55), background) << "the name plate below it";
+    }
 
     // Hidden elements are not painted: the background shows where they were.
     model.setBackground(rgb(1, 2, 3));
@@ -116,8 +137,8 @@ TEST_F(BarWindowContract, PaintsTheModelBackToFront) {
     probe->window().modelChanged();
     ASSERT_TRUE(runEventsUntil([&] { return probe->paintedRevision() == model.revision(); }));
     const BarPicture hidden = probe->shown();
-    EXPECT_EQ(hidden.at(5, 5), rgb(1, 2, 3));
-    EXPECT_EQ(hidden.at(50, 20), rgb(1, 2, 3));
+    EXPECT_EQ(seen(hidden, 5, 5), rgb(1, 2, 3));
+    EXPECT_EQ(seen(hidden, 50, 20), rgb(1, 2, 3));
 }
 
 TEST_F(BarWindowContract, AfterAnyChangeTheWindowShowsTheBarAsAWholePaintDrawsIt) {
@@ -187,7 +208,7 @@ TEST_F(BarWindowContract, AfterAnyChangeTheWindowShowsTheBarAsAWholePaintDrawsIt
     const int y = static_cast<int>(label.top + label.height) - 1;
     ASSERT_GE(y, model[DescriptionCover].top);
     ASSERT_GE(x, model[HeadlineCover].left + model[HeadlineCover].width); // beside the other cover
-    EXPECT_EQ(probe->shown().at(x, y), kWhite)
+    EXPECT_EQ(seen(probe->shown(), x, y), kWhite)
         << "the headline's background over the description's cover";
 }
 

@@ -225,9 +225,17 @@ TEST(QtAppServices, TheWorkAreaAndTheScreenOfThePrimaryScreen) {
     const QRect available = screen->availableGeometry();
     const auto area = services.workArea();
     ASSERT_TRUE(area.has_value());
-    EXPECT_EQ(*area, (PixelRect{available.x(), available.y(), available.x() + available.width(),
-                                available.y() + available.height()}));
-    EXPECT_EQ(area->right - area->left, available.width()) << "right edge exclusive";
+    EXPECT_EQ(area->pixels,
+              (PixelRect{available.x(), available.y(), available.x() + available.width(),
+                         available.y() + available.height()}));
+    EXPECT_EQ(area->pixels.right - area->pixels.left, available.width()) << "right edge exclusive";
+    EXPECT_EQ(area->scale, 1.0) << "Qt places windows in logical pixels";
+    const QRect whole = screen->geometry();
+    EXPECT_EQ(services.screens().front(),
+              (ScreenRect{PixelRect{whole.x(), whole.y(), whole.x() + whole.width(),
+                                    whole.y() + whole.height()},
+                          1.0}));
+    EXPECT_EQ(services.screens().size(), QGuiApplication::screens().size());
     EXPECT_EQ(services.screenWidthTwips(), screen->geometry().width() * 15.0);
     EXPECT_EQ(services.screenHeightTwips(), screen->geometry().height() * 15.0);
 }

@@ -36,8 +36,11 @@ class FakeAppServices : public AppServices {
     /// The executable's full path; the folder and `name` when empty.
     std::string path;
     std::optional<PixelRect> area = PixelRect{0, 0, 1280, 1024};
+    /// The primary screen's pixels to the logical pixel (`ScreenRect::scale`).
+    double scale = 1.0;
     double screenWidth = 1280 * 15;
     double screenHeight = 1024 * 15;
+    std::vector<ScreenRect> screenRects{ScreenRect{PixelRect{0, 0, 1280, 1024}, 1.0}};
     std::map<std::string, std::vector<std::uint8_t>> resources;
     std::string currentDirectory;
     int processEventsCalls = 0;
@@ -58,9 +61,12 @@ class FakeAppServices : public AppServices {
         const auto it = resources.find(type + "/" + resName);
         return it == resources.end() ? std::vector<std::uint8_t>{} : it->second;
     }
-    std::optional<PixelRect> workArea() override { return area; }
+    std::optional<ScreenRect> workArea() override {
+        return area ? std::optional<ScreenRect>(ScreenRect{*area, scale}) : std::nullopt;
+    }
     double screenWidthTwips() override { return screenWidth; }
     double screenHeightTwips() override { return screenHeight; }
+    std::vector<ScreenRect> screens() override { return screenRects; }
     void processEvents() override { ++processEventsCalls; }
     [[noreturn]] void endProcess() override {
         ++endProcessCalls;

@@ -159,23 +159,32 @@ TEST_F(Controls, DragSnapsEachEdgeWithinTenPixels) {
     struct Case {
         std::int32_t dx, dy;
         std::int32_t left, top;
+        bool away; ///< left off its docked place
     };
     const Case cases[] = {
-        {150, 0, dockedLeft, dockedTop},           // 10 px right: snaps
-        {-150, 0, dockedLeft, dockedTop},          // 10 px left: snaps
-        {165, 0, dockedLeft + 165, dockedTop},     // 11 px: stays
-        {0, -150, dockedLeft, dockedTop},          // 10 px above: snaps down
-        {0, 150, dockedLeft, dockedTop},           // 10 px below: snaps up
-        {0, -165, dockedLeft, dockedTop - 165},    // 11 px above: stays
-        {3000, 100, dockedLeft + 3000, dockedTop}, // far right, near the bottom: snaps down only
-        {45, -4500, dockedLeft, dockedTop - 4500}, // near the left, far up: snaps left only
+        {150, 0, dockedLeft, dockedTop, false},          // 10 px right: snaps
+        {-150, 0, dockedLeft, dockedTop, false},         // 10 px left: snaps
+        {165, 0, dockedLeft + 165, dockedTop, true},     // 11 px: stays
+        {0, -150, dockedLeft, dockedTop, false},         // 10 px above: snaps down
+        {0, 150, dockedLeft, dockedTop, false},          // 10 px below: snaps up
+        {0, -165, dockedLeft, dockedTop - 165, true},    // 11 px above: stays
+        {3000, 100, dockedLeft + 3000, dockedTop, true}, // far right, near the bottom: down only
+        {45, -4500, dockedLeft, dockedTop - 4500, true}, // near the left, far up: left only
     };
     for (const Case& c : cases) {
         bar.move(dockedLeft, dockedTop, bar.w, bar.h);
         dragBy(c.dx, c.dy);
         EXPECT_EQ(bar.x, c.left) << c.dx << ", " << c.dy;
         EXPECT_EQ(bar.y, c.top) << c.dx << ", " << c.dy;
+        EXPECT_EQ(controls.draggedAway(), c.away) << c.dx << ", " << c.dy;
+        EXPECT_FALSE(controls.dragging());
     }
+    // The program docks the bar again: it is at its docked place once more.
+    controls.markDocked();
+    EXPECT_FALSE(controls.draggedAway());
+    // The drag is under way while the move loop runs.
+    bar.drag = [this](FakeBarWindow&) { EXPECT_TRUE(controls.dragging()); };
+    controls.Form_MouseDown();
 }
 
 TEST_F(Controls, APressDoesNothingWhenTheBarMayNotMove) {

@@ -2,6 +2,7 @@
 
 #include "platform/native_path.h"
 #include "platform/win32/win32_message_window.h"
+#include "platform/win32/win32_pictures.h"
 #include "platform/win32/win32_text.h"
 #include "tests/support/child_task.h"
 #include "tests/support/temp_dir.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -205,18 +207,30 @@ TEST(Win32AppServices, LoadsTheProgramsResourcesByNameAndType) {
 
 TEST(Win32AppServices, TheWorkAreaLiesOnTheScreenWhoseSizeIsInTwips) {
     Win32AppServices services;
+    // In the screen's own pixels, by its dots per inch: 15 twips are a pixel at 96, 10 at 144.
+    const double scale = primaryScale();
     const double width = services.screenWidthTwips();
     const double height = services.screenHeightTwips();
-    EXPECT_EQ(width, ::GetSystemMetrics(SM_CXSCREEN) * 15.0);
-    EXPECT_EQ(height, ::GetSystemMetrics(SM_CYSCREEN) * 15.0);
-    const std::optional<PixelRect> area = services.workArea();
+    EXPECT_EQ(width, ::GetSystemMetrics(SM_CXSCREEN) * 15.0 / scale);
+    EXPECT_EQ(height, ::GetSystemMetrics(SM_CYSCREEN) * 15.0 / scale);
+    const std::optional<ScreenRect> area = services.workArea();
     ASSERT_TRUE(area.has_value());
-    EXPECT_GE(area->left, 0);
-    EXPECT_GE(area->top, 0);
-    EXPECT_GT(area->right, area->left);
-    EXPECT_GT(area->bottom, area->top);
-    EXPECT_LE(area->right * 15.0, width);
-    EXPECT_LE(area->bottom * 15.0, height);
+    EXPECT_EQ(area->scale, scale);
+    RECT system{};
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &system, 0));
+    EXPECT_EQ(area->pixels, (PixelRect{system.left, system.top, system.right, system.bottom}));
+    EXPECT_GE(area->pixels.left, 0);
+    EXPECT_GE(area->pixels.top, 0);
+    EXPECT_GT(area->pixels.right, area->pixels.left);
+    EXPECT_GT(area->pixels.bottom, area->pixels.top);
+    EXPECT_LE(area->pixels.right * 15.0 / scale, width);
+    EXPECT_LE(area->pixels.bottom * 15.0 / scale, height);
+
+    // The primary screen is among the screens, whole, with the same scale.
+    const std::vector<ScreenRect> screens = services.screens();
+    const ScreenRect primary{
+        PixelRect{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}, scale};
+    EXPECT_NE(std::find(screens.begin(), screens.end(), primary), screens.end());
 }
 
 TEST(Win32AppServices, ProcessingEventsRunsWhatWaitsAndLeavesTheQuitForTheProgramsLoop) {

@@ -38,8 +38,9 @@ namespace {
 
 constexpr std::int32_t kTwips = kTwipsPerPixel;
 
-/// What the window shows on screen now: its client area copied from its device context.
-BarPicture onScreen(HWND hwnd) {
+} // namespace
+
+BarPicture windowPicture(HWND hwnd) {
     RECT client{};
     ::GetClientRect(hwnd, &client);
     HDC window = ::GetDC(hwnd);
@@ -59,39 +60,47 @@ BarPicture onScreen(HWND hwnd) {
     return picture;
 }
 
-/// Whether `cursor` is the program's pointing hand: a pointer, its hot spot on the fingertip.
-bool isProgramHand(HCURSOR cursor) {
+namespace {
+
+/// Whether `cursor` is the program's pointing hand drawn at `size` (1, or 2 for the double-size
+/// drawing): a pointer, its hot spot on the fingertip.
+bool isProgramHand(HCURSOR cursor, int size) {
     ICONINFO hand{};
     if (!::GetIconInfo(cursor, &hand)) {
         return false;
     }
     ::DeleteObject(hand.hbmColor);
     ::DeleteObject(hand.hbmMask);
-    return !hand.fIcon && hand.xHotspot == 5 && hand.yHotspot == 0;
+    return !hand.fIcon && hand.xHotspot == static_cast<DWORD>(5 * size) && hand.yHotspot == 0;
+}
+
+/// Places `bar`, 400 by 67 logical pixels, with its top-left corner on the screen's pixel (x, y)
+/// at any scaling.
+void place(Win32BarWindow& bar, int x, int y) {
+    bar.move(twipsOfScreenPixels(x, bar.scale()), twipsOfScreenPixels(y, bar.scale()), 400 * kTwips,
+             kBarInnerHeight * kTwips);
 }
 
 class Win32BarWindowProbe : public BarWindowProbe {
   public:
     Win32BarWindowProbe(const BarModel& model, BarEvents& events) : model_(model), events_(events) {
         bar_.attach(model, events);
-        bar_.move(100 * kTwips, 500 * kTwips, 400 * kTwips, kBarInnerHeight * kTwips);
+        place(bar_, 100, 500);
         bar_.setTopMost(true);
         bar_.show();
     }
 
-    std::string cannotTest() const override {
-        // The cases are in pixels of 96 dots per inch, the screen's under Wine as it comes.
-        return displayScale() == 1.0 ? std::string() : "the screen is not at 96 dots per inch";
-    }
+    std::string cannotTest() const override { return {}; }
+    double scale() const override { return bar_.scale(); }
     BarWindow& window() override { return bar_; }
     std::uint64_t paintedRevision() const override { return bar_.paintedRevision(); }
-    BarPicture shown() override { return onScreen(bar_.hwnd()); }
+    BarPicture shown() override { return windowPicture(bar_.hwnd()); }
 
     BarPicture wholePaint() override {
         // The window that sees the bar afresh, below the bar.
         if (!fresh_) {
             fresh_ = std::make_unique<Win32BarWindow>();
-            fresh_->move(100 * kTwips, 700 * kTwips, 400 * kTwips, kBarInnerHeight * kTwips);
+            place(*fresh_, 100, 700);
             fresh_->setTopMost(true);
             fresh_->show();
         }
@@ -100,7 +109,7 @@ class Win32BarWindowProbe : public BarWindowProbe {
             ::UpdateWindow(fresh_->hwnd());
             return fresh_->paintedRevision() == model_.revision();
         });
-        return onScreen(fresh_->hwnd());
+        return windowPicture(fresh_->hwnd());
     }
 
     void paintCornerNow() override {
@@ -112,6 +121,9 @@ class Win32BarWindowProbe : public BarWindowProbe {
         std::wstring resource;
         for (const char* c = name; *c; ++c) {
             resource += static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(*c)));
+        }
+        if (pictureScale(bar_.scale()) == 2) {
+            resource += L"_2X";
         }
         auto* bitmap =
             static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), resource.c_str(),
@@ -131,7 +143,8 @@ class Win32BarWindowProbe : public BarWindowProbe {
         if (cursor == ::LoadCursorW(nullptr, IDC_SIZEALL)) {
             return SeenPointer::SizeAll;
         }
-        return isProgramHand(cursor) ? SeenPointer::ProgramHand : SeenPointer::Other;
+        return isProgramHand(cursor, pictureScale(bar_.scale())) ? SeenPointer::ProgramHand
+                                                                 : SeenPointer::Other;
     }
 
     void releaseKey(ContractKey key, std::int16_t shift) override {

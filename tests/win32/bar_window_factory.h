@@ -10,4 +10,8 @@ namespace ticker::test {
 /// The pixels of `bitmap`, top row first; an empty picture for none.
 BarPicture bitmapPicture(HBITMAP bitmap);
 
+/// What `hwnd` shows on screen now, in the screen's pixels: its client area copied from its
+/// device context.
+BarPicture windowPicture(HWND hwnd);
+
 } // namespace ticker::test

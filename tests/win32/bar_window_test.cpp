@@ -24,11 +24,13 @@ using test::BarPicture;
 using test::bitmapPicture;
 using test::firstDifference;
 using test::pumpUntil;
+using test::windowPicture;
 using test::Yardstick;
 
 constexpr std::int32_t kTwips = kTwipsPerPixel;
 
-/// Records the bar's close requests; its mouse and key events are not looked at here.
+/// Records the bar's close requests and its reports of the desktop's changes; its mouse and key
+/// events are not looked at here.
 class RecordingEvents : public BarEvents {
   public:
     std::vector<std::string> calls;
@@ -38,6 +40,9 @@ class RecordingEvents : public BarEvents {
     void mouseMove(double, double, std::int16_t, std::int16_t) override {}
     void keyUp(std::int16_t, std::int16_t) override {}
     void systemClose() override { calls.push_back("close"); }
+    void desktopChanged() override {
+        calls.push_back(HandlerGate::isOpen() ? "desktop, outside a handler" : "desktop");
+    }
 };
 
 /// A rectangle as left, top, right and bottom.
@@ -150,18 +155,22 @@ HWND toolTipOf(HWND bar) {
     return search.found;
 }
 
+/// The bar at the screen's scaling, whatever it is: the tests run at 96 dots per inch, and again
+/// at 120, 144 and 192 (tests/win32/CMakeLists.txt).
 class Win32BarWindowTest : public ::testing::Test {
   protected:
     Win32BarWindowTest() {
         bar.attach(model, events);
-        bar.move(100 * kTwips, 500 * kTwips, 400 * kTwips, kBarInnerHeight * kTwips);
+        bar.move(twips(100), twips(500), 400 * kTwips, kBarInnerHeight * kTwips);
     }
 
-    void SetUp() override {
-        // The cases are in pixels of 96 dots per inch, the screen's under Wine as it comes.
-        if (displayScale() != 1.0) {
-            GTEST_SKIP() << "the screen is not at 96 dots per inch";
-        }
+    /// The twips of the screen's pixel edge `pixels`, at the screen's scale.
+    std::int32_t twips(int pixels) const { return twipsOfScreenPixels(pixels, bar.scale()); }
+    /// `logical` pixels in the screen's, to the nearest.
+    LONG pixels(double logical) const { return std::lround(logical * bar.scale()); }
+    /// A rectangle of logical pixels on the screen, each edge to its nearest pixel.
+    Box screenBox(double left, double top, double width, double height) const {
+        return {pixels(left), pixels(top), pixels(left + width), pixels(top + height)};
     }
 
     Win32TextMeasurer measurer;
@@ -171,6 +180,10 @@ class Win32BarWindowTest : public ::testing::Test {
 };
 
 TEST_F(Win32BarWindowTest, GeometryIsInTwipsAndLandsOnWholePixels) {
+    if (bar.scale() != 1.0) {
+        GTEST_SKIP() << "the cases are in pixels of 96 dots per inch; at the screen's "
+                        "scaling, the bar given a work area's edges lies on them (below)";
+    }
     struct Case {
         const char* what;
         std::array<std::int32_t, 4> asked; ///< twips
@@ -186,10 +199,10 @@ TEST_F(Win32BarWindowTest, GeometryIsInTwipsAndLandsOnWholePixels) {
          {1507, 7492, 975, 1013},
          box(100, 499, 65, 68),
          {1500, 7485, 975, 1020}},
-        {"to the nearest pixel, near the corner",
+        {"each edge to its nearest pixel, near the corner",
          {22, 23, 6007, 1012},
-         box(1, 2, 400, 67),
-         {15, 30, 6000, 1005}},
+         box(1, 2, 401, 67),
+         {15, 30, 6015, 1005}},
         {"partly left of the screen",
          {-1507, 7500, 6000, 1005},
          box(-100, 500, 400, 67),
@@ -225,20 +238,73 @@ TEST_F(Win32BarWindowTest, GeometryIsInTwipsAndLandsOnWholePixels) {
     }
 }
 
+TEST_F(Win32BarWindowTest, GivenAWorkAreasEdgesTheBarLiesOnThemAtTheScreensScaling) {
+    // The bar docked as the program docks it: the work area's edges in twips, the bar 67
+    // logical pixels high above its bottom edge; at 150 % that is 100.5 of the screen's pixels.
+    RECT work{};
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    struct Case {
+        const char* name;
+        RECT area;
+    };
+    const Case cases[] = {
+        {"the work area", work},
+        {"a taskbar of 48 pixels at the bottom", RECT{0, 0, work.right, work.bottom - 48}},
+        {"a taskbar of 61 pixels on the left", RECT{61, 0, work.right, work.bottom}},
+        {"a taskbar of 72 pixels at the bottom", RECT{0, 0, work.right, work.bottom - 72}},
+    };
+    const LONG expectedHeight = pixels(kBarInnerHeight);
+    for (const bool minimised : {false, true}) {
+        bar.show();
+        bar.setWindowState(minimised ? WindowState::Minimised : WindowState::Normal);
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.name) + (minimised ? ", minimised" : "");
+            const std::int32_t left = twips(c.area.left);
+            const std::int32_t width = twips(c.area.right) - left;
+            const std::int32_t bottom = twips(c.area.bottom);
+            const std::int32_t top = bottom - kBarInnerHeight * kTwips;
+            bar.move(left, top, width, kBarInnerHeight * kTwips);
+            // Where it is, or for a minimised bar where it will be restored: the edges it was
+            // given, its top on the nearest pixel (67 logical pixels are 100.5 at 150 %).
+            const std::array<std::int32_t, 4> said = twipsOf(bar);
+            EXPECT_EQ(said[0], left) << what;
+            EXPECT_EQ(said[2], width) << what;
+            EXPECT_EQ(said[1] + said[3], bottom) << what;
+            EXPECT_LE(std::abs(said[1] - top), kTwips / (2 * bar.scale())) << what;
+            bar.setWindowState(WindowState::Normal);
+            const Box onScreen = windowBox(bar.hwnd());
+            EXPECT_EQ(onScreen[0], c.area.left) << what;
+            EXPECT_EQ(onScreen[2], c.area.right) << what;
+            EXPECT_EQ(onScreen[3], c.area.bottom) << what << ": the bottom edge on the work area's";
+            EXPECT_LE(std::abs(onScreen[3] - onScreen[1] - kBarInnerHeight * bar.scale()), 0.5)
+                << what << ": 67 logical pixels high, " << expectedHeight << " or so";
+            if (minimised) {
+                bar.setWindowState(WindowState::Minimised);
+            }
+        }
+    }
+    bar.setWindowState(WindowState::Normal);
+}
+
 TEST_F(Win32BarWindowTest, AMinimisedWindowKeepsItsPlaceAndSizeForWhenItIsRestored) {
     bar.show();
+    const std::array<std::int32_t, 4> before = twipsOf(bar);
+    const Box place = windowBox(bar.hwnd());
     bar.setWindowState(WindowState::Minimised);
     ASSERT_TRUE(::IsIconic(bar.hwnd()));
-    EXPECT_EQ(twipsOf(bar), (std::array<std::int32_t, 4>{1500, 7500, 6000, 1005}))
+    EXPECT_EQ(twipsOf(bar), before)
         << "where it will be restored, not where the system keeps it meanwhile";
 
-    bar.move(3007, 9000, 4500, 5);
+    const std::array<std::int32_t, 4> moved{twips(200), twips(600), twips(500) - twips(200),
+                                            twips(601) - twips(600)};
+    bar.move(moved[0], moved[1], moved[2], moved[3]);
     EXPECT_TRUE(::IsIconic(bar.hwnd())) << "moving does not restore it";
-    EXPECT_EQ(twipsOf(bar), (std::array<std::int32_t, 4>{3000, 9000, 4500, 15}));
+    EXPECT_EQ(twipsOf(bar), moved);
 
     bar.setWindowState(WindowState::Normal);
     EXPECT_EQ(windowBox(bar.hwnd()), box(200, 600, 300, 1));
-    EXPECT_EQ(twipsOf(bar), (std::array<std::int32_t, 4>{3000, 9000, 4500, 15}));
+    EXPECT_EQ(twipsOf(bar), moved);
+    EXPECT_NE(place, windowBox(bar.hwnd()));
 }
 
 TEST_F(Win32BarWindowTest, AHiddenFramelessPopUpWithTheProgramsTitleIconAndTaskbarButton) {
@@ -418,7 +484,7 @@ TEST_F(Win32BarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) 
     // The real mouse goes over the bar: a place apart from where the other tests put their
     // windows, as they may run at the same time on this screen.
     const POINT origin{760, 40};
-    bar.move(origin.x * kTwips, origin.y * kTwips, 400 * kTwips, kBarInnerHeight * kTwips);
+    bar.move(twips(origin.x), twips(origin.y), 400 * kTwips, kBarInnerHeight * kTwips);
     bar.setTopMost(true);
     bar.show();
     const HWND tip = toolTipOf(bar.hwnd());
@@ -439,8 +505,7 @@ TEST_F(Win32BarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) 
         return std::pair{boxOf(info.rect), std::wstring(ask.lpszText ? ask.lpszText : L"")};
     };
     const Element& headline = model[Headline];
-    const Box headlineBox = box(200, 5, static_cast<LONG>(std::lround(200 + headline.width)) - 200,
-                                static_cast<LONG>(std::lround(5 + headline.height)) - 5);
+    const Box headlineBox = screenBox(200, 5, headline.width, headline.height);
     const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
     const HCURSOR sizeAll = ::LoadCursorW(nullptr, IDC_SIZEALL);
     const HCURSOR hand = bar.cursorAt(50, 20);
@@ -454,13 +519,13 @@ TEST_F(Win32BarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) 
         const wchar_t* toolTip;
     };
     const Case cases[] = {
-        {50, 20, hand, box(0, 0, 67, 45), L"Settings..."},
+        {50, 20, hand, screenBox(0, 0, 67, 45), L"Settings..."},
         {205, 10, hand, headlineBox, L"Click for Full Story"},
         {390, 60, arrow, Box{}, L""},
-        {30, 55, hand, box(0, 45, 65, 22), L"Visit the Vornic Website..."},
+        {30, 55, hand, screenBox(0, 45, 65, 22), L"Visit the Vornic Website..."},
     };
     for (const Case& c : cases) {
-        ::SetCursorPos(origin.x + c.x, origin.y + c.y);
+        ::SetCursorPos(origin.x + pixels(c.x), origin.y + pixels(c.y));
         EXPECT_TRUE(pumpUntil([&] {
             return tool() == std::pair{c.toolPlace, std::wstring(c.toolTip)};
         })) << c.x
@@ -468,7 +533,7 @@ TEST_F(Win32BarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) 
         EXPECT_TRUE(pumpUntil([&] { return ::GetCursor() == c.pointer; })) << c.x << "," << c.y;
         // The tip itself shows while the mouse rests there, above the always-on-top bar: once
         // the mouse has moved within the element, as a hand's mouse does.
-        ::SetCursorPos(origin.x + c.x + 1, origin.y + c.y);
+        ::SetCursorPos(origin.x + pixels(c.x) + 1, origin.y + pixels(c.y));
         const std::wstring text = c.toolTip;
         EXPECT_TRUE(pumpUntil([&] {
             wchar_t shown[64] = {};
@@ -480,12 +545,115 @@ TEST_F(Win32BarWindowTest, TheWindowShowsThePointerAndToolTipOfWhereTheMouseIs) 
     }
 
     // The program sets the surface's pointer as the mouse moves over it.
-    ::SetCursorPos(origin.x + 390, origin.y + 60);
+    ::SetCursorPos(origin.x + pixels(390), origin.y + pixels(60));
     ASSERT_TRUE(pumpUntil([&] { return ::GetCursor() == arrow; }));
     bar.setMousePointer(MousePointer::SizeAll);
     EXPECT_EQ(::GetCursor(), sizeAll);
     bar.setMousePointer(MousePointer::Default);
     EXPECT_EQ(::GetCursor(), arrow);
+}
+
+TEST_F(Win32BarWindowTest, TheDesktopsChangesAreReportedOnceEachThroughTheHandlerGate) {
+    bar.show();
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Message workArea{WM_SETTINGCHANGE, SPI_SETWORKAREA, 0};
+    const Message display{WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024)};
+    const Message wallpaper{WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0};
+    struct Case {
+        const char* name;
+        std::vector<Message> sent; ///< to the window, one after the other
+        std::vector<std::string> reported;
+    };
+    const Case cases[] = {
+        {"the work area changed (the taskbar moved)", {workArea}, {"desktop"}},
+        {"the screens changed", {display}, {"desktop"}},
+        {"a new screen and its work area: one report", {display, workArea, workArea}, {"desktop"}},
+        {"another setting changed", {wallpaper}, {}},
+    };
+    for (const Case& c : cases) {
+        events.calls.clear();
+        for (const Message& m : c.sent) {
+            ::SendMessageW(bar.hwnd(), m.message, m.wParam, m.lParam);
+        }
+        EXPECT_TRUE(events.calls.empty()) << c.name << ": reported once the messages are handled";
+        Yardstick yardstick(10);
+        ASSERT_TRUE(yardstick.waitTicks(3));
+        EXPECT_EQ(events.calls, c.reported) << c.name;
+    }
+
+    // One that comes while a handler runs is reported once that handler is over.
+    events.calls.clear();
+    Yardstick yardstick(10);
+    {
+        const HandlerGate::Hold handlerRuns;
+        ::PostMessageW(bar.hwnd(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024));
+        ASSERT_TRUE(yardstick.waitTicks(3));
+        EXPECT_TRUE(events.calls.empty());
+    }
+    EXPECT_TRUE(pumpUntil([&] { return !events.calls.empty(); }));
+    ASSERT_TRUE(yardstick.waitTicks(3));
+    EXPECT_EQ(events.calls, std::vector<std::string>{"desktop"});
+}
+
+TEST_F(Win32BarWindowTest, OnAScreenOfAnotherScalingTheBarTakesTheProposedSizeAndPaintsAtIt) {
+    using enum ElementId;
+    model.setWidth(HeadlineBand, 335);
+    model.setFill(HeadlineBand, rgb(200, 0, 0));
+    bar.setTopMost(true);
+    bar.show();
+    const double before = bar.scale();
+    // A screen of 144 dots per inch, or of 96 where this one has 144 already.
+    const UINT dpi = before == 1.5 ? 96 : 144;
+    const double after = dpi / 96.0;
+    const RECT proposed{100, 300, 100 + static_cast<LONG>(std::lround(400 * after)),
+                        300 + static_cast<LONG>(std::lround(67 * after))};
+    events.calls.clear();
+    ::SendMessageW(bar.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&proposed));
+    EXPECT_EQ(bar.scale(), after);
+    EXPECT_EQ(windowBox(bar.hwnd()), boxOf(proposed)) << "the size the system proposes";
+    EXPECT_EQ(bar.width(), 400 * kTwips) << "still 400 logical pixels wide";
+    EXPECT_LE(std::abs(bar.height() - kBarInnerHeight * kTwips), kTwips / (2 * after))
+        << "and 67 high, to the nearest of the screen's pixels";
+    EXPECT_TRUE(pumpUntil([&] { return !events.calls.empty(); }));
+    EXPECT_EQ(events.calls, std::vector<std::string>{"desktop"}) << "the program is told";
+
+    // It paints itself afresh at the new scale: the band reaches the bar's right end, 400
+    // logical pixels; beside the headline's cover (x = 65 to 181), the logo.
+    ASSERT_TRUE(pumpUntil([&] {
+        ::UpdateWindow(bar.hwnd());
+        return bar.paintedRevision() == model.revision();
+    }));
+    const BarPicture shown = windowPicture(bar.hwnd());
+    ASSERT_EQ(shown.width, proposed.right - proposed.left);
+    EXPECT_EQ(shown.at(static_cast<int>(399 * after), static_cast<int>(10 * after)),
+              rgb(200, 0, 0));
+    EXPECT_EQ(shown.at(static_cast<int>(190 * after), static_cast<int>(10 * after)),
+              rgb(200, 0, 0));
+    EXPECT_NE(shown.at(static_cast<int>(63 * after), static_cast<int>(10 * after)), rgb(200, 0, 0))
+        << "the logo's column";
+
+    // Placed by the program, it counts the twips of the screen it lands on: this one, whose
+    // scaling has not changed after all.
+    bar.move(twipsOfScreenPixels(120, before), twipsOfScreenPixels(320, before), 400 * kTwips,
+             kBarInnerHeight * kTwips);
+    EXPECT_EQ(windowBox(bar.hwnd()),
+              (Box{120, 320, std::lround(120 + 400 * before), std::lround(320 + 67 * before)}))
+        << "at this screen's scaling";
+    EXPECT_EQ(bar.scale(), before);
+
+    // Back: the system tells it of its own screen's scaling again.
+    const RECT back{100, 500, 100 + static_cast<LONG>(std::lround(400 * before)),
+                    500 + static_cast<LONG>(std::lround(67 * before))};
+    const UINT own = static_cast<UINT>(std::lround(before * 96));
+    ::SendMessageW(bar.hwnd(), WM_DPICHANGED, MAKEWPARAM(own, own),
+                   reinterpret_cast<LPARAM>(&back));
+    EXPECT_EQ(bar.scale(), before);
+    EXPECT_EQ(windowBox(bar.hwnd()), boxOf(back));
 }
 
 } // namespace
