@@ -50,7 +50,7 @@ int runTickerApplication(const TickerConfig& config) {
     if (std::getenv(kStartupMarksVariable) != nullptr) {
         setStartupMarksOutput(stderr);
     }
-    // Screen readers' annotations of the bar go through COM.
+    // What screen readers see of the bar and of the dialog are COM objects on this thread.
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     Win32AppServices app;

@@ -242,7 +242,7 @@ void Win32SettingsDialogView::refresh() {
             break;
         }
         if (const std::wstring name = rowLabelText(i); !name.empty()) {
-            annotateForScreenReaders(window, AccessibleProperty::Name, name);
+            nameForScreenReaders(window, name);
         }
         ::InvalidateRect(window, nullptr, TRUE);
     }

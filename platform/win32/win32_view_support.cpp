@@ -62,16 +62,15 @@ HFONT viewFont(const FontSpec& spec, double scale) {
     return font;
 }
 
-void annotateForScreenReaders(HWND window, AccessibleProperty property, const std::wstring& text) {
+void nameForScreenReaders(HWND window, const std::wstring& text) {
     IAccPropServices* services = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IAccPropServices, reinterpret_cast<void**>(&services))) ||
         !services) {
         return;
     }
-    services->SetHwndPropStr(
-        window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-        property == AccessibleProperty::Name ? PROPID_ACC_NAME : PROPID_ACC_VALUE, text.c_str());
+    services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                             PROPID_ACC_NAME, text.c_str());
     services->Release();
 }
 

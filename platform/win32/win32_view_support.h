@@ -23,12 +23,9 @@ HBRUSH solidBrush(Colour colour);
 /// kept for the process's life.
 HFONT viewFont(const FontSpec& spec, double scale);
 
-/// Which of a window's properties a screen reader is told.
-enum class AccessibleProperty { Name, Value };
-
-/// Tells screen readers `text` as the name or value of `window`'s client area (the system's
-/// annotation service, which the readers consult before the window's own answers). Nothing
-/// happens on a system without the service: the window's text still names the window.
-void annotateForScreenReaders(HWND window, AccessibleProperty property, const std::wstring& text);
+/// Tells screen readers `text` as the name of `window`'s client area (the system's annotation
+/// service, which the readers consult before the window's own answers). Nothing happens on a
+/// system without the service: the window's text still names the window.
+void nameForScreenReaders(HWND window, const std::wstring& text);
 
 } // namespace ticker
