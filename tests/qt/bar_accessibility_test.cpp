@@ -4,6 +4,7 @@
 #include "platform/qt/qt_bar_window.h"
 #include "platform/qt/qt_text_measurer.h"
 #include "tests/qt/qt_test_support.h"
+#include "tests/support/recording_events.h"
 #include "window/bar_model.h"
 
 #include <QAccessible>
@@ -24,32 +25,7 @@ using test::waitUntil;
 
 constexpr std::int32_t kTwips = 15;
 
-/// Records the bar's mouse events as "down X Y BUTTON SHIFT" and "up ...".
-class PressEvents : public BarEvents {
-  public:
-    std::vector<std::string> calls;
-    std::function<void()> onMouseDown;
-
-    void mouseDown(double x, double y, std::int16_t button, std::int16_t shift) override {
-        record("down", x, y, button, shift);
-        if (onMouseDown) {
-            onMouseDown();
-        }
-    }
-    void mouseUp(double x, double y, std::int16_t button, std::int16_t shift) override {
-        record("up", x, y, button, shift);
-    }
-    void mouseMove(double, double, std::int16_t, std::int16_t) override {}
-    void keyUp(std::int16_t, std::int16_t) override {}
-    void systemClose() override {}
-
-  private:
-    void record(const char* what, double x, double y, std::int16_t button, std::int16_t shift) {
-        std::ostringstream line;
-        line << what << " " << x << " " << y << " " << button << " " << shift;
-        calls.push_back(line.str());
-    }
-};
+using PressEvents = test::RecordingPresses;
 
 /// A role as a word, for messages that read.
 std::string roleName(QAccessible::Role role) {

@@ -4,6 +4,7 @@
 #include "platform/qt/qt_text_measurer.h"
 #include "platform/qt/qt_timers.h"
 #include "tests/qt/qt_test_support.h"
+#include "tests/support/recording_events.h"
 #include "window/bar_model.h"
 
 #include <QAccessible>
@@ -28,20 +29,8 @@ namespace {
 using test::waitUntil;
 
 /// Records every event of the bar as one line of text.
-class RecordingEvents : public BarEvents {
+class RecordingEvents : public test::RecordingPresses {
   public:
-    std::vector<std::string> calls;
-    std::function<void()> onMouseDown;
-
-    void mouseDown(double x, double y, std::int16_t button, std::int16_t shift) override {
-        record("down", x, y, button, shift);
-        if (onMouseDown) {
-            onMouseDown();
-        }
-    }
-    void mouseUp(double x, double y, std::int16_t button, std::int16_t shift) override {
-        record("up", x, y, button, shift);
-    }
     void mouseMove(double x, double y, std::int16_t button, std::int16_t shift) override {
         record("move", x, y, button, shift);
     }
@@ -49,13 +38,6 @@ class RecordingEvents : public BarEvents {
         calls.push_back("key " + std::to_string(keyCode) + " " + std::to_string(shift));
     }
     void systemClose() override { calls.push_back("close"); }
-
-  private:
-    void record(const char* what, double x, double y, std::int16_t button, std::int16_t shift) {
-        std::ostringstream line;
-        line << what << " " << x << " " << y << " " << button << " " << shift;
-        calls.push_back(line.str());
-    }
 };
 
 constexpr std::int32_t kTwips = 15;

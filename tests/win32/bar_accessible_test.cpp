@@ -7,6 +7,7 @@
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_text_measurer.h"
 #include "tests/support/child_task.h"
+#include "tests/support/recording_events.h"
 #include "tests/win32/win32_test_support.h"
 #include "window/bar_model.h"
 
@@ -32,32 +33,7 @@ using test::pumpUntil;
 
 constexpr std::int32_t kTwips = kTwipsPerPixel;
 
-/// Records the bar's mouse events as "down X Y BUTTON SHIFT" and "up ...".
-class PressEvents : public BarEvents {
-  public:
-    std::vector<std::string> calls;
-    std::function<void()> onMouseDown;
-
-    void mouseDown(double x, double y, std::int16_t button, std::int16_t shift) override {
-        record("down", x, y, button, shift);
-        if (onMouseDown) {
-            onMouseDown();
-        }
-    }
-    void mouseUp(double x, double y, std::int16_t button, std::int16_t shift) override {
-        record("up", x, y, button, shift);
-    }
-    void mouseMove(double, double, std::int16_t, std::int16_t) override {}
-    void keyUp(std::int16_t, std::int16_t) override {}
-    void systemClose() override {}
-
-  private:
-    void record(const char* what, double x, double y, std::int16_t button, std::int16_t shift) {
-        std::ostringstream line;
-        line << what << " " << x << " " << y << " " << button << " " << shift;
-        calls.push_back(line.str());
-    }
-};
+using PressEvents = test::RecordingPresses;
 
 /// The parts by child id, for messages that read.
 constexpr std::array<const char*, kBarPartCount> kPartNames = {

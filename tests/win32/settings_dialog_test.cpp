@@ -3,6 +3,7 @@
 #include "platform/product.h"
 #include "settings/frm_settings.h"
 #include "settings/settings_dialog_model.h"
+#include "tests/support/recording_events.h"
 #include "tests/win32/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +17,7 @@ namespace {
 
 using namespace dialog_control;
 
-/// Records what the view reports; the key filter and the paste check are the program's.
-class RecordingEvents : public SettingsDialogEvents {
-  public:
-    std::vector<std::string> calls;
-
-    void checkClicked(std::size_t control) override { record("check", control); }
-    void keyPress(std::size_t control, std::int16_t& character) override {
-        record("key", control, std::to_string(character));
-        FrmSettings::filterKey(character);
-    }
-    bool acceptPaste(std::size_t control, const std::string& text) override {
-        record("paste", control, text);
-        return FrmSettings::isTimePaste(text);
-    }
-    void textEdited(std::size_t control, const std::string& text) override {
-        record("edit", control, "[" + text + "]");
-    }
-    void buttonClicked(std::size_t control) override { record("button", control); }
-    void labelClicked(std::size_t control) override { record("label", control); }
-    void closedByUser() override { calls.push_back("closed"); }
-
-  private:
-    void record(const char* what, std::size_t control, const std::string& more = {}) {
-        calls.push_back(std::string(what) + " " + std::to_string(control) +
-                        (more.empty() ? "" : " " + more));
-    }
-};
+using RecordingEvents = test::RecordingDialogEvents;
 
 /// The dialog's model as the load steps leave it, with "6" and "12" in the boxes.
 SettingsDialogModel loadedModel() {
