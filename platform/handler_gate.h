@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace ticker {
 
@@ -72,5 +73,24 @@ template <typename Handler, typename... Args> void runGated(const Handler& handl
     const HandlerGate::Hold hold;
     call(args...);
 }
+
+/// A report to one of the program's handlers (say, that the desktop changed): made at once when
+/// no handler runs, else once the gate opens, the reports made meanwhile counting as one.
+class GatedReport final : private GatedCaller {
+  public:
+    GatedReport(RunSoon runSoon, std::function<void()> handler)
+        : GatedCaller(std::move(runSoon)), handler_(std::move(handler)) {}
+
+    void report() {
+        if (mayCall()) {
+            runGated(handler_);
+        }
+    }
+
+  private:
+    void retryKeptCall() override { report(); }
+
+    std::function<void()> handler_;
+};
 
 } // namespace ticker

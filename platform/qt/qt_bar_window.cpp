@@ -57,30 +57,16 @@ std::int16_t mouseButtons(Qt::MouseButtons buttons) {
     return code;
 }
 
-/// Tells the program of a change of the desktop when no handler runs, else once the handler gate
-/// opens (several changes meanwhile count as one).
-class QtBarWindow::DesktopReports final : private GatedCaller {
-  public:
-    explicit DesktopReports(QtBarWindow& window) : GatedCaller(qtRunSoon()), window_(window) {}
-
-    void report() {
-        if (window_.events_ && mayCall()) {
-            runGated([this] { window_.events_->desktopChanged(); });
-        }
-    }
-
-  private:
-    void retryKeptCall() override { report(); }
-
-    QtBarWindow& window_;
-};
-
 QtBarWindow::QtBarWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), GatedCaller(qtRunSoon()),
       presses_(
           qtRunSoon(), [this](ElementId id) { clickElement(id); },
           [this] { return moveLoop_ != nullptr; }),
-      desktopReports_(std::make_unique<DesktopReports>(*this)) {
+      desktopReports_(qtRunSoon(), [this] {
+          if (events_) {
+              events_->desktopChanged();
+          }
+      }) {
     registerProgramResources();
     installBarAccessibility();
     setWindowTitle(qText(kAppTitle));
@@ -123,7 +109,7 @@ void QtBarWindow::noteDesktopChange() {
     // arrive one after the other.
     QTimer::singleShot(0, this, [this] {
         desktopChangeNoted_ = false;
-        desktopReports_->report();
+        desktopReports_.report();
     });
 }
 

@@ -159,8 +159,7 @@ class QtBarWindow : public QWidget, public BarWindow, public QtWindowHandle, pri
     BarAccessibilityEvents accessibility_;
     ElementPresses presses_;
     /// The reports of the desktop's changes, through the handler gate.
-    class DesktopReports;
-    std::unique_ptr<DesktopReports> desktopReports_;
+    GatedReport desktopReports_;
     bool desktopChangeNoted_ = false;
 };
 

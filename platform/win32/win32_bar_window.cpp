@@ -59,28 +59,12 @@ std::int16_t mouseButtons(WPARAM keys) {
     return code;
 }
 
-/// Tells the program of a change of the desktop when no handler runs, else once the handler gate
-/// opens (several changes meanwhile count as one).
-class Win32BarWindow::DesktopReports final : private GatedCaller {
-  public:
-    explicit DesktopReports(Win32BarWindow& window)
-        : GatedCaller(win32RunSoon()), window_(window) {}
-
-    void report() {
-        if (window_.events_ && mayCall()) {
-            runGated([this] { window_.events_->desktopChanged(); });
-        }
-    }
-
-  private:
-    void retryKeptCall() override { report(); }
-
-    Win32BarWindow& window_;
-};
-
 Win32BarWindow::Win32BarWindow()
-    : GatedCaller(win32RunSoon()), scale_(displayScale()),
-      desktopReports_(std::make_unique<DesktopReports>(*this)) {
+    : GatedCaller(win32RunSoon()), scale_(displayScale()), desktopReports_(win32RunSoon(), [this] {
+          if (events_) {
+              events_->desktopChanged();
+          }
+      }) {
     HINSTANCE module = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -713,7 +697,7 @@ LRESULT Win32BarWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam
     }
     case kDesktopChangedMessage:
         desktopChangeNoted_ = false;
-        desktopReports_->report();
+        desktopReports_.report();
         return 0;
     case WM_CLOSE:
         requestClose();

@@ -155,8 +155,7 @@ class Win32BarWindow final : public BarWindow,
     /// Set while `move` places the window: the place it gives is already the new screen's.
     bool placing_ = false;
     /// The reports of the desktop's changes, through the handler gate.
-    class DesktopReports;
-    std::unique_ptr<DesktopReports> desktopReports_;
+    GatedReport desktopReports_;
     bool desktopChangeNoted_ = false;
 };
 
