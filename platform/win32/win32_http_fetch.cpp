@@ -145,9 +145,8 @@ class Handle {
     HINTERNET handle_ = nullptr;
 };
 
-/// The download workers of the whole process: how many are still running, and whether the
-/// process is ending, which asks each to stop at its next step.
-class WorkerCensus {
+/// A count of running download workers, and a wait for the count to reach none.
+class WorkerCount {
   public:
     void started() {
         const std::lock_guard lock(mutex_);
@@ -158,9 +157,8 @@ class WorkerCensus {
         --running_;
         allEnded_.notify_all();
     }
-    bool ending() const { return ending_; }
-    bool endAll(milliseconds longest) {
-        ending_ = true;
+    /// False when `longest` passed with workers still running.
+    bool waitForAll(milliseconds longest) {
         std::unique_lock lock(mutex_);
         return allEnded_.wait_for(lock, longest, [this] { return running_ == 0; });
     }
@@ -169,6 +167,19 @@ class WorkerCensus {
     std::mutex mutex_;
     std::condition_variable allEnded_;
     int running_ = 0;
+};
+
+/// The download workers of the whole process: how many are still running, and whether the
+/// process is ending, which asks each to stop at its next step.
+class WorkerCensus : public WorkerCount {
+  public:
+    bool ending() const { return ending_; }
+    bool endAll(milliseconds longest) {
+        ending_ = true;
+        return waitForAll(longest);
+    }
+
+  private:
     std::atomic<bool> ending_{false};
 };
 
@@ -620,27 +631,7 @@ void dispatchServedMessages() {
 } // namespace
 
 /// The worker threads of this fetcher's transfers that have not ended yet.
-class Win32HttpFetch::Workers {
-  public:
-    void started() {
-        const std::lock_guard lock(mutex_);
-        ++running_;
-    }
-    void ended() {
-        const std::lock_guard lock(mutex_);
-        --running_;
-        allEnded_.notify_all();
-    }
-    void waitForAll(milliseconds longest) {
-        std::unique_lock lock(mutex_);
-        allEnded_.wait_for(lock, longest, [this] { return running_ == 0; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable allEnded_;
-    int running_ = 0;
-};
+class Win32HttpFetch::Workers : public WorkerCount {};
 
 Win32HttpFetch::Win32HttpFetch(milliseconds connectTimeout, milliseconds totalTimeout,
                                std::size_t maxBodyBytes)
