@@ -52,9 +52,15 @@ class WineDesktop(desktop.Desktop):
         super().start()
         self._end_wine()  # one that a desktop before this one left, bound to its X server
         self.prepare_prefix()
-        # Links that the shell opens go to this desktop's recording browser.
-        self.reg(["add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
-                  os.path.join(self.root, "browser"), "/f"])
+        # Links that the shell opens go to this desktop's recording browser. The first program
+        # of a prefix that a desktop before this one used has been seen to fail to start
+        # ("Application could not be started") while Wine settles the prefix: once Wine's own
+        # processes of the prefix are ended again, the second try is the one that counts.
+        browser = ["add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
+                   os.path.join(self.root, "browser"), "/f"]
+        if self.wine(["reg"] + browser, check=False).returncode != 0:
+            self._end_wine()
+            self.reg(browser)
 
     def stop(self):
         if self.ticker and self.ticker.poll() is None:
