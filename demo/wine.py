@@ -75,7 +75,9 @@ class WineDesktop(desktop.Desktop):
         os.makedirs(os.path.dirname(self.prefix), exist_ok=True)
         with open(self.prefix + ".lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            ready = os.path.join(self.prefix, ".ticker-prefix-ready")
+            # The mark's name changes with what a prefix is made with, so that an older prefix
+            # is made again.
+            ready = os.path.join(self.prefix, ".ticker-prefix-ready-2")
             if os.path.exists(ready):
                 return
             shutil.rmtree(self.prefix, ignore_errors=True)
@@ -84,6 +86,10 @@ class WineDesktop(desktop.Desktop):
             if result.returncode != 0:
                 raise RuntimeError("wineboot could not make the Wine prefix "
                                    f"{self.prefix}: {result.stderr.decode(errors='replace')}")
+            # A program that crashes ends, its backtrace on its standard error, instead of
+            # waiting behind Wine's crash dialog for a click that no test gives.
+            self.reg(["add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog", "/t",
+                      "REG_DWORD", "/d", "0", "/f"])
             self._end_wine()
             open(ready, "w").close()
 

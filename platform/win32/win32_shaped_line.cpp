@@ -136,6 +136,30 @@ std::wstring faceOf(HFONT font) {
     return made.lfFaceName;
 }
 
+/// A buffer that Uniscribe fills or reads, with room to spare on both sides of it. Some
+/// implementations of the positioning of marks (on a letter, a ligature or another mark) read
+/// the glyph, advance and offset next to a mark without checking that there is one: in a
+/// right-to-left run that begins with a mark, the one after its last glyph. Beyond the buffer
+/// that read would take what the heap holds there for a glyph; with this room it reads zeros,
+/// glyph 0 (the missing glyph), which no positioning covers. (The read before the first glyph,
+/// for a left-to-right run, is kept from happening: `shape`.)
+template <typename T> class GuardedBuffer {
+  public:
+    explicit GuardedBuffer(std::size_t size) : items_(size + 2 * kRoom, T{}), size_(size) {}
+    T* data() { return items_.data() + kRoom; }
+    const T* data() const { return items_.data() + kRoom; }
+    /// The first `count` items, without the room around them.
+    std::vector<T> first(std::size_t count) const {
+        const auto begin = items_.begin() + static_cast<std::ptrdiff_t>(kRoom);
+        return std::vector<T>(begin, begin + static_cast<std::ptrdiff_t>(std::min(count, size_)));
+    }
+
+  private:
+    static constexpr std::size_t kRoom = 8;
+    std::vector<T> items_;
+    std::size_t size_;
+};
+
 /// One piece of text shaped and placed in one font.
 struct Shaping {
     HRESULT result = E_FAIL;
@@ -151,7 +175,7 @@ struct Shaping {
     WORD blankGlyph = 0;
 };
 
-Shaping shape(HDC dc, HFONT font, std::wstring_view chars, const SCRIPT_ANALYSIS& analysis) {
+Shaping shapeRun(HDC dc, HFONT font, std::wstring_view chars, const SCRIPT_ANALYSIS& analysis) {
     Shaping s;
     s.analysis = analysis;
     const SelectedFont selected(dc, font);
@@ -165,31 +189,95 @@ Shaping shape(HDC dc, HFONT font, std::wstring_view chars, const SCRIPT_ANALYSIS
     s.missingGlyph = properties.wgDefault;
     s.blankGlyph = properties.wgBlank;
     const int length = static_cast<int>(chars.size());
-    s.clusters.resize(chars.size());
+    GuardedBuffer<WORD> clusters(chars.size());
     // Room for the glyphs, as Uniscribe suggests, more when a script needs it.
     int capacity = length * 3 / 2 + 16;
     int count = 0;
     for (;;) {
-        s.glyphs.resize(static_cast<std::size_t>(capacity));
-        s.attributes.resize(static_cast<std::size_t>(capacity));
+        GuardedBuffer<WORD> glyphs(static_cast<std::size_t>(capacity));
+        GuardedBuffer<SCRIPT_VISATTR> attributes(static_cast<std::size_t>(capacity));
         s.result = ::ScriptShape(dc, &cache, chars.data(), length, capacity, &s.analysis,
-                                 s.glyphs.data(), s.clusters.data(), s.attributes.data(), &count);
+                                 glyphs.data(), clusters.data(), attributes.data(), &count);
         if (s.result != E_OUTOFMEMORY || capacity > 8 * length + 64) {
+            s.glyphs = glyphs.first(static_cast<std::size_t>(std::max(count, 0)));
+            s.attributes = attributes.first(s.glyphs.size());
             break;
         }
         capacity *= 2;
     }
     if (FAILED(s.result)) {
+        s.glyphs.clear();
+        s.attributes.clear();
         return s;
     }
-    s.glyphs.resize(static_cast<std::size_t>(count));
-    s.attributes.resize(static_cast<std::size_t>(count));
-    s.advances.resize(static_cast<std::size_t>(count));
-    s.offsets.resize(static_cast<std::size_t>(count));
+    s.clusters = clusters.first(chars.size());
+    const std::size_t n = s.glyphs.size();
+    GuardedBuffer<WORD> glyphs(n);
+    GuardedBuffer<SCRIPT_VISATTR> attributes(n);
+    std::copy(s.glyphs.begin(), s.glyphs.end(), glyphs.data());
+    std::copy(s.attributes.begin(), s.attributes.end(), attributes.data());
+    GuardedBuffer<int> advances(n);
+    GuardedBuffer<GOFFSET> offsets(n);
     ABC extent{};
-    s.result = ::ScriptPlace(dc, &cache, s.glyphs.data(), count, s.attributes.data(), &s.analysis,
-                             s.advances.data(), s.offsets.data(), &extent);
+    s.result = ::ScriptPlace(dc, &cache, glyphs.data(), static_cast<int>(n), attributes.data(),
+                             &s.analysis, advances.data(), offsets.data(), &extent);
+    s.advances = advances.first(n);
+    s.offsets = offsets.first(n);
     return s;
+}
+
+/// How many characters at the start of `chars` are marks that combine with a character before
+/// them (accents, vowel points, vowel signs).
+std::size_t leadingMarks(std::wstring_view chars) {
+    std::vector<WORD> types(chars.size());
+    if (chars.empty() ||
+        !::GetStringTypeW(CT_CTYPE3, chars.data(), static_cast<int>(chars.size()), types.data())) {
+        return 0;
+    }
+    std::size_t n = 0;
+    while (n < chars.size() && (types[n] & (C3_NONSPACING | C3_DIACRITIC | C3_VOWELMARK)) != 0) {
+        ++n;
+    }
+    return n;
+}
+
+/// `first` followed by `second`, as one shaping of the two pieces' characters in a row.
+Shaping joined(Shaping first, const Shaping& second) {
+    const auto glyphs = static_cast<WORD>(first.glyphs.size());
+    for (const WORD cluster : second.clusters) {
+        first.clusters.push_back(static_cast<WORD>(cluster + glyphs));
+    }
+    first.glyphs.insert(first.glyphs.end(), second.glyphs.begin(), second.glyphs.end());
+    first.attributes.insert(first.attributes.end(), second.attributes.begin(),
+                            second.attributes.end());
+    first.advances.insert(first.advances.end(), second.advances.begin(), second.advances.end());
+    first.offsets.insert(first.offsets.end(), second.offsets.begin(), second.offsets.end());
+    first.analysis = second.analysis;
+    return first;
+}
+
+/// `chars` shaped and placed in `font`. Marks that a left-to-right piece begins with have no
+/// letter of theirs to sit on (a lone accent after a piece of another script, as a garbled
+/// feed brings): they are shaped on their own, as characters of no script, without the
+/// font's positioning of marks. Uniscribe's implementations differ in how the positioning of a
+/// mark copes with no glyph before it: one reads far before the start of the glyphs, out of
+/// the process's memory, and the process ends.
+Shaping shape(HDC dc, HFONT font, std::wstring_view chars, const SCRIPT_ANALYSIS& analysis) {
+    const std::size_t marks = analysis.fRTL ? 0 : leadingMarks(chars);
+    if (marks == 0) {
+        return shapeRun(dc, font, chars, analysis);
+    }
+    SCRIPT_ANALYSIS plain = analysis;
+    plain.eScript = SCRIPT_UNDEFINED;
+    Shaping lone = shapeRun(dc, font, chars.substr(0, marks), plain);
+    if (FAILED(lone.result) || marks == chars.size()) {
+        return lone;
+    }
+    const Shaping rest = shapeRun(dc, font, chars.substr(marks), analysis);
+    if (FAILED(rest.result)) {
+        return rest;
+    }
+    return joined(std::move(lone), rest);
 }
 
 /// What the font shows of a character of a shaping, or of a glyph.

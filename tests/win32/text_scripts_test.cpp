@@ -261,6 +261,81 @@ TEST(Win32TextScripts, ACombiningAccentSitsOnItsLetter) {
     }
 }
 
+TEST(Win32TextScripts, MarksWithoutALetterBeforeThemAreDrawnAndTheProgramGoesOn) {
+    // A garbled feed brings marks with nothing to sit on: at the start of a run of their script
+    // after a piece of another one. One implementation of Uniscribe's positioning of marks read
+    // the glyph before the first for them, far outside the line, and ended the process.
+    struct LoneMark {
+        const char* name;
+        const char* text;
+    };
+    const LoneMark kLoneMarks[] = {
+        {"a Hebrew point before Latin and Syriac", "\xd6\xb6"
+                                                   "B\xdc\x98"},
+        {"a Hebrew point after a Latin letter", "A\xd6\xb6"
+                                                "B\xdc\x98"},
+        {"an acute accent first", "\xcc\x81"
+                                  "B\xdc\x98"},
+        {"a Devanagari vowel sign first", "\xe0\xa4\xbe"
+                                          "B\xdc\x98"},
+        {"an Arabic vowel mark first", "\xd9\x8e"
+                                       "B\xd7\x90"},
+        {"a Hebrew point after a space", "NEWS \xd6\xb6 \xdc\x98"},
+    };
+    Win32TextMeasurer measurer;
+    for (const FontSpec& font : {kHeadlineFont, kDescriptionFont}) {
+        for (const LoneMark& c : kLoneMarks) {
+            SCOPED_TRACE(std::string(c.name) + " in " + font.name);
+            const int width = static_cast<int>(measurer.measure(c.text, font).width);
+            const std::optional<Ink> ink = inkOf(drawn(c.text, font));
+            ASSERT_TRUE(ink.has_value());
+            EXPECT_LE(ink->left + ink->width, kLeft + width + 8) << "the ink within the width";
+        }
+    }
+}
+
+TEST(Win32TextScripts, RandomMixturesOfScriptsAndMarksAreLaidOut) {
+    // Text as a garbled feed makes it: characters of many scripts, marks, controls, joiners and
+    // halves of surrogate pairs, in any order; a fixed seed, so that a failure repeats.
+    const std::vector<std::pair<char32_t, char32_t>> kBlocks = {
+        {0x20, 0x7E},       {0xA0, 0x24F},    {0x300, 0x36F},   {0x591, 0x5F4},   {0x600, 0x6FF},
+        {0x700, 0x74F},     {0x900, 0x97F},   {0xE00, 0xE5B},   {0x1100, 0x11FF}, {0x200B, 0x202E},
+        {0x3040, 0x30FF},   {0x4E00, 0x4EFF}, {0xD800, 0xDFFF}, {0xFE00, 0xFE0F}, {0xFB1D, 0xFB4F},
+        {0x1F300, 0x1F64F}, {0x0, 0x1F},
+    };
+    std::uint32_t state = 2026;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP page = ::CreateCompatibleBitmap(screen, kPageWidth, kPageHeight);
+    ::ReleaseDC(nullptr, screen);
+    const HGDIOBJ before = ::SelectObject(dc, page);
+    for (int round = 0; round < 2000; ++round) {
+        std::wstring text;
+        const std::uint32_t length = 1 + next(12);
+        for (std::uint32_t i = 0; i < length; ++i) {
+            const auto& [first, last] = kBlocks[next(static_cast<std::uint32_t>(kBlocks.size()))];
+            const char32_t c = first + next(static_cast<std::uint32_t>(last - first + 1));
+            if (c > 0xFFFF) {
+                text += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+                text += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                text += static_cast<wchar_t>(c);
+            }
+        }
+        const FontSpec& font = round % 2 == 0 ? kHeadlineFont : kDescriptionFont;
+        const ShapedLine line(dc, programFont(font), text);
+        EXPECT_GE(line.width(), 0) << "round " << round;
+        line.draw(dc, kLeft, kTop);
+    }
+    ::SelectObject(dc, before);
+    ::DeleteObject(page);
+    ::DeleteDC(dc);
+}
+
 TEST(Win32TextMeasurer, WhatIsMeasuredIsWhatTheScreenPaints) {
     // Text drawn after a line starts where the measurer says the line ends: a line and a space,
     // and the same line again at their measured width, are the two lines drawn as one.
