@@ -3,8 +3,7 @@
 #include "platform/win32/win32_message_window.h"
 
 #include <cstring>
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <utility>
 
 namespace ticker {
@@ -41,39 +40,42 @@ void Win32TcpSocket::connect() {
     if (!winsock_ || remoteHost().empty() || !remotePortValid()) {
         return;
     }
-    const std::uint64_t attempt = attempt_;
-    const std::weak_ptr<Win32TcpSocket*> alive = self_;
-    Win32MessageWindow* const window = &window_;
-    try {
-        std::thread([host = remoteHost(), port = std::to_string(remotePort()), attempt, alive,
-                     window] {
-            addrinfo hints{};
-            hints.ai_family = AF_UNSPEC;
-            hints.ai_socktype = SOCK_STREAM;
-            hints.ai_protocol = IPPROTO_TCP;
-            hints.ai_flags = AI_NUMERICSERV;
-            addrinfo* found = nullptr;
-            std::vector<Address> addresses;
-            if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) == 0) {
-                for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-                    if (a->ai_addrlen > 0 && a->ai_addrlen <= sizeof(sockaddr_storage)) {
-                        Address address;
-                        std::memcpy(&address.address, a->ai_addr, a->ai_addrlen);
-                        address.length = static_cast<int>(a->ai_addrlen);
-                        addresses.push_back(address);
-                    }
-                }
-                ::freeaddrinfo(found);
-            }
-            window->post([attempt, alive, addresses = std::move(addresses)]() mutable {
-                if (const std::shared_ptr<Win32TcpSocket*> socket = alive.lock()) {
-                    (*socket)->addressesFound(attempt, std::move(addresses));
-                }
-            });
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread for the look-up: this query fails, as an unknown host does.
+    auto lookUp = std::make_unique<LookUp>(
+        LookUp{remoteHost(), std::to_string(remotePort()), attempt_, self_, &window_});
+    // On a thread of the process's pool: a thread started for each look-up was seen, under
+    // Wine and a busy machine, not to begin for seconds when another had just ended.
+    if (::TrySubmitThreadpoolCallback(&Win32TcpSocket::lookUpHost, lookUp.get(), nullptr)) {
+        lookUp.release();
     }
+    // Otherwise no thread for the look-up: this query fails, as an unknown host does.
+}
+
+void CALLBACK Win32TcpSocket::lookUpHost(PTP_CALLBACK_INSTANCE, void* context) {
+    const std::unique_ptr<LookUp> lookUp(static_cast<LookUp*>(context));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::vector<Address> addresses;
+    if (::getaddrinfo(lookUp->host.c_str(), lookUp->port.c_str(), &hints, &found) == 0) {
+        for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+            if (a->ai_addrlen > 0 && a->ai_addrlen <= sizeof(sockaddr_storage)) {
+                Address address;
+                std::memcpy(&address.address, a->ai_addr, a->ai_addrlen);
+                address.length = static_cast<int>(a->ai_addrlen);
+                addresses.push_back(address);
+            }
+        }
+        ::freeaddrinfo(found);
+    }
+    lookUp->window->post([attempt = lookUp->attempt, alive = lookUp->alive,
+                          addresses = std::move(addresses)]() mutable {
+        if (const std::shared_ptr<Win32TcpSocket*> socket = alive.lock()) {
+            (*socket)->addressesFound(attempt, std::move(addresses));
+        }
+    });
 }
 
 void Win32TcpSocket::addressesFound(std::uint64_t attempt, std::vector<Address> addresses) {

@@ -17,10 +17,10 @@ class Win32MessageWindow;
 
 /// The Daytime socket (`TcpSocket`) over Winsock, made and used on the user-interface
 /// thread. Its events (connected, data, closed) come as messages to that thread's message
-/// window (WSAAsyncSelect); the host name is looked up on a worker thread (getaddrinfo),
-/// whose answer is posted back; a `close`, a new `connect` or the socket's end while a
-/// look-up runs drops its answer, and no connection is made. The addresses found are tried in
-/// turn until one connects. On the server's close the socket closes its side in turn.
+/// window (WSAAsyncSelect); the host name is looked up (getaddrinfo) on a thread of the
+/// process's pool, whose answer is posted back; a `close`, a new `connect` or the socket's end
+/// while a look-up runs drops its answer, and no connection is made. The addresses found are
+/// tried in turn until one connects. On the server's close the socket closes its side in turn.
 class Win32TcpSocket : public GatedTcpSocket {
   public:
     Win32TcpSocket();
@@ -37,6 +37,17 @@ class Win32TcpSocket : public GatedTcpSocket {
         int length = 0;
     };
 
+    /// A look-up of the host for attempt `attempt`, handed to a thread of the pool.
+    struct LookUp {
+        std::string host;
+        std::string port;
+        std::uint64_t attempt = 0;
+        std::weak_ptr<Win32TcpSocket*> alive;
+        Win32MessageWindow* window = nullptr;
+    };
+    /// Looks the host up (getaddrinfo) and posts the addresses found, none when it fails, back
+    /// to the user-interface thread. A thread of the pool; takes `context`, a `LookUp`.
+    static void CALLBACK lookUpHost(PTP_CALLBACK_INSTANCE instance, void* context);
     /// The look-up of attempt `attempt` came back with `addresses`.
     void addressesFound(std::uint64_t attempt, std::vector<Address> addresses);
     /// Connects to the next address found; nothing when none is left.
