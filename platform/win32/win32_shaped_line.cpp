@@ -193,34 +193,32 @@ Shaping shapeRun(HDC dc, HFONT font, std::wstring_view chars, const SCRIPT_ANALY
     // Room for the glyphs, as Uniscribe suggests, more when a script needs it.
     int capacity = length * 3 / 2 + 16;
     int count = 0;
+    // What ScriptShape leaves past the glyphs it made is the buffers' zeros: the room that
+    // ScriptPlace may read.
+    GuardedBuffer<WORD> glyphs(static_cast<std::size_t>(capacity));
+    GuardedBuffer<SCRIPT_VISATTR> attributes(static_cast<std::size_t>(capacity));
     for (;;) {
-        GuardedBuffer<WORD> glyphs(static_cast<std::size_t>(capacity));
-        GuardedBuffer<SCRIPT_VISATTR> attributes(static_cast<std::size_t>(capacity));
         s.result = ::ScriptShape(dc, &cache, chars.data(), length, capacity, &s.analysis,
                                  glyphs.data(), clusters.data(), attributes.data(), &count);
         if (s.result != E_OUTOFMEMORY || capacity > 8 * length + 64) {
-            s.glyphs = glyphs.first(static_cast<std::size_t>(std::max(count, 0)));
-            s.attributes = attributes.first(s.glyphs.size());
             break;
         }
         capacity *= 2;
+        glyphs = GuardedBuffer<WORD>(static_cast<std::size_t>(capacity));
+        attributes = GuardedBuffer<SCRIPT_VISATTR>(static_cast<std::size_t>(capacity));
     }
     if (FAILED(s.result)) {
-        s.glyphs.clear();
-        s.attributes.clear();
         return s;
     }
-    s.clusters = clusters.first(chars.size());
-    const std::size_t n = s.glyphs.size();
-    GuardedBuffer<WORD> glyphs(n);
-    GuardedBuffer<SCRIPT_VISATTR> attributes(n);
-    std::copy(s.glyphs.begin(), s.glyphs.end(), glyphs.data());
-    std::copy(s.attributes.begin(), s.attributes.end(), attributes.data());
+    const auto n = static_cast<std::size_t>(count);
     GuardedBuffer<int> advances(n);
     GuardedBuffer<GOFFSET> offsets(n);
     ABC extent{};
-    s.result = ::ScriptPlace(dc, &cache, glyphs.data(), static_cast<int>(n), attributes.data(),
-                             &s.analysis, advances.data(), offsets.data(), &extent);
+    s.result = ::ScriptPlace(dc, &cache, glyphs.data(), count, attributes.data(), &s.analysis,
+                             advances.data(), offsets.data(), &extent);
+    s.glyphs = glyphs.first(n);
+    s.attributes = attributes.first(n);
+    s.clusters = clusters.first(chars.size());
     s.advances = advances.first(n);
     s.offsets = offsets.first(n);
     return s;
