@@ -94,9 +94,12 @@ class RealWorld(unittest.TestCase):
             d.focus(bar)
             d.key("shift+ctrl+alt+F1")
             wait_for(lambda: d.title(bar).startswith(TITLE_PREFIX), TIMEOUT, what="the download")
+            # The key starts the schedule again, so the time is taken before it: taken once
+            # the band is white, it would lose however long that took to see.
+            pressed = time.monotonic()
             d.key("shift+ctrl+alt+F1")
             wait_for(lambda: band_colour(d, bar) == WHITE, TIMEOUT, what="breaking news")
-            pressed, downloads = time.monotonic(), len(d.feed.requests)
+            downloads = len(d.feed.requests)  # the key's own download among them
 
             # The next download, at count 31 of the schedule, ends it.
             wait_for(lambda: len(d.feed.requests) > downloads, SECOND_DOWNLOAD + TIMEOUT,
