@@ -106,13 +106,23 @@ std::wstring composed(std::wstring text) {
     return text;
 }
 
+/// The types of `text`'s characters of the kind `kind` (CT_CTYPE2, CT_CTYPE3), one for each
+/// UTF-16 unit; none when there are none or Windows cannot tell.
+std::vector<WORD> characterTypes(DWORD kind, std::wstring_view text) {
+    std::vector<WORD> types(text.size());
+    if (text.empty() ||
+        !::GetStringTypeW(kind, text.data(), static_cast<int>(text.size()), types.data())) {
+        return {};
+    }
+    return types;
+}
+
 /// Whether `text` is a right-to-left paragraph: its first strong character (a letter of a
 /// script with a direction) is of a right-to-left one. Characters beyond the basic plane
 /// count as neutral.
 bool isRightToLeftParagraph(std::wstring_view text) {
-    std::vector<WORD> types(text.size());
-    if (text.empty() ||
-        !::GetStringTypeW(CT_CTYPE2, text.data(), static_cast<int>(text.size()), types.data())) {
+    const std::vector<WORD> types = characterTypes(CT_CTYPE2, text);
+    if (types.empty()) {
         return false;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -147,7 +157,6 @@ template <typename T> class GuardedBuffer {
   public:
     explicit GuardedBuffer(std::size_t size) : items_(size + 2 * kRoom, T{}), size_(size) {}
     T* data() { return items_.data() + kRoom; }
-    const T* data() const { return items_.data() + kRoom; }
     /// The first `count` items, without the room around them.
     std::vector<T> first(std::size_t count) const {
         const auto begin = items_.begin() + static_cast<std::ptrdiff_t>(kRoom);
@@ -227,13 +236,9 @@ Shaping shapeRun(HDC dc, HFONT font, std::wstring_view chars, const SCRIPT_ANALY
 /// How many characters at the start of `chars` are marks that combine with a character before
 /// them (accents, vowel points, vowel signs).
 std::size_t leadingMarks(std::wstring_view chars) {
-    std::vector<WORD> types(chars.size());
-    if (chars.empty() ||
-        !::GetStringTypeW(CT_CTYPE3, chars.data(), static_cast<int>(chars.size()), types.data())) {
-        return 0;
-    }
+    const std::vector<WORD> types = characterTypes(CT_CTYPE3, chars);
     std::size_t n = 0;
-    while (n < chars.size() && (types[n] & (C3_NONSPACING | C3_DIACRITIC | C3_VOWELMARK)) != 0) {
+    while (n < types.size() && (types[n] & (C3_NONSPACING | C3_DIACRITIC | C3_VOWELMARK)) != 0) {
         ++n;
     }
     return n;

@@ -37,6 +37,39 @@ bool isInk(const BarPicture& p, int x, int y) {
     return redOf(c) + greenOf(c) + blueOf(c) < 3 * 128;
 }
 
+/// A page of kPageWidth by kPageHeight pixels to draw on, in a device context of its own.
+class Page {
+  public:
+    Page() {
+        HDC screen = ::GetDC(nullptr);
+        dc_ = ::CreateCompatibleDC(screen);
+        bitmap_ = ::CreateCompatibleBitmap(screen, kPageWidth, kPageHeight);
+        ::ReleaseDC(nullptr, screen);
+        before_ = ::SelectObject(dc_, bitmap_);
+    }
+    ~Page() {
+        ::SelectObject(dc_, before_);
+        ::DeleteDC(dc_);
+        ::DeleteObject(bitmap_);
+    }
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    HDC dc() const { return dc_; }
+    /// What is drawn on the page: its bitmap is read out of the device context, as it must be.
+    BarPicture picture() {
+        ::SelectObject(dc_, before_);
+        BarPicture picture = test::bitmapPicture(bitmap_);
+        ::SelectObject(dc_, bitmap_);
+        return picture;
+    }
+
+  private:
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ before_ = nullptr;
+};
+
 /// Each piece of text drawn through the bar's canvas, in black on white, its top-left corner at
 /// (left, kTop) of a page of its own.
 struct Piece {
@@ -44,22 +77,15 @@ struct Piece {
     std::string text;
 };
 BarPicture drawn(const std::vector<Piece>& pieces, const FontSpec& font) {
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP page = ::CreateCompatibleBitmap(screen, kPageWidth, kPageHeight);
-    ::ReleaseDC(nullptr, screen);
-    const HGDIOBJ before = ::SelectObject(dc, page);
+    Page page;
     {
-        Win32BarCanvas canvas(dc, 1.0);
+        Win32BarCanvas canvas(page.dc(), 1.0);
         canvas.fillRect(BarRect{0, 0, kPageWidth, kPageHeight}, kWhite);
         for (const Piece& piece : pieces) {
             canvas.drawText(piece.left, kTop, piece.text, font, rgb(0, 0, 0));
         }
     }
-    ::SelectObject(dc, before);
-    ::DeleteDC(dc);
-    BarPicture picture = test::bitmapPicture(page);
-    ::DeleteObject(page);
+    BarPicture picture = page.picture();
     for (std::uint32_t& p : picture.pixels) {
         p &= 0xFFFFFF;
     }
@@ -308,11 +334,7 @@ TEST(Win32TextScripts, RandomMixturesOfScriptsAndMarksAreLaidOut) {
         state = state * 1664525u + 1013904223u;
         return (state >> 8) % bound;
     };
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP page = ::CreateCompatibleBitmap(screen, kPageWidth, kPageHeight);
-    ::ReleaseDC(nullptr, screen);
-    const HGDIOBJ before = ::SelectObject(dc, page);
+    Page page;
     for (int round = 0; round < 2000; ++round) {
         std::wstring text;
         const std::uint32_t length = 1 + next(12);
@@ -327,13 +349,10 @@ TEST(Win32TextScripts, RandomMixturesOfScriptsAndMarksAreLaidOut) {
             }
         }
         const FontSpec& font = round % 2 == 0 ? kHeadlineFont : kDescriptionFont;
-        const ShapedLine line(dc, programFont(font), text);
+        const ShapedLine line(page.dc(), programFont(font), text);
         EXPECT_GE(line.width(), 0) << "round " << round;
-        line.draw(dc, kLeft, kTop);
+        line.draw(page.dc(), kLeft, kTop);
     }
-    ::SelectObject(dc, before);
-    ::DeleteObject(page);
-    ::DeleteDC(dc);
 }
 
 TEST(Win32TextMeasurer, WhatIsMeasuredIsWhatTheScreenPaints) {
